@@ -6,6 +6,7 @@
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "storage/database.h"
+#include "storage/id_join.h"
 
 #include <QHash>
 
@@ -55,12 +56,15 @@ PickerQuery part_query(const PickerSearchInput& in)
         q.sql = QStringLiteral("select JHJ as xs , ") + select_tail + QStringLiteral(" from pjsj")
                 + normalize_condition(condition) + QStringLiteral(" order by ID");
     } else if (in.quantity_mode == kPickerOrderStockMode) {
-        const QString held = QStringLiteral("from ygpjkc where ygpjkc.PJID = pjsj.ID and ygpjkc.YGID = ")
+        // Each part's own stock rows, found through their index on PJID.
+        const QString of_part = QStringLiteral(".PJID = ") + id_as_text(QStringLiteral("pjsj.ID"));
+        const QString held = QStringLiteral("from ygpjkc where ygpjkc") + of_part + QStringLiteral(" and ygpjkc.YGID = ")
                              + sql_text(in.filter_1);
-        const QString stocked = QStringLiteral("from pjkc where pjkc.PJID = pjsj.ID")
+        const QString stocked = QStringLiteral("from pjkc where pjkc") + of_part
                                 + equals_when_positive(QStringLiteral("pjkc.KFID"), in.filter_2);
         // Listed as the plain part list lists them (stocked in any warehouse), or held.
-        condition += QStringLiteral(" and (exists (select 1 from pjkc where pjkc.PJID = pjsj.ID) or exists (select 1 ")
+        condition += QStringLiteral(" and (exists (select 1 from pjkc where pjkc") + of_part
+                     + QStringLiteral(") or exists (select 1 ")
                      + held + QStringLiteral("))");
         q.sql = QStringLiteral("select ifnull((select sum(pjkc.Qty) ") + stocked
                 + QStringLiteral("), 0) as xs , ifnull((select sum(ygpjkc.Qty) ") + held + QStringLiteral("), 0) as yg , ")
@@ -70,14 +74,16 @@ PickerQuery part_query(const PickerSearchInput& in)
         condition += equals_when_positive(QStringLiteral("ygpjkc.KFID"), in.filter_2);
         condition += equals_when_positive(QStringLiteral("ygpjkc.YGID"), in.filter_1);
         q.sql = QStringLiteral("select sum(ygpjkc.Qty) as xs ,  ygpjkc.PJID , ") + select_tail
-                + QStringLiteral(" from ygpjkc INNER JOIN pjsj on ygpjkc.pjid =pjsj.id ")
+                + QStringLiteral(" from ygpjkc INNER JOIN pjsj on ")
+                + id_join(QStringLiteral("ygpjkc.pjid"), QStringLiteral("pjsj.id")) + QLatin1Char(' ')
                 + normalize_condition(condition) + QStringLiteral(" group by pjsj.id having sum(ygpjkc.qty) <> 0");
     } else {
         condition += equals_when_positive(QStringLiteral("pjkc.KFID"), in.filter_2);
         const bool old_parts = in.quantity_mode == QStringLiteral("旧件库存");
         const QString field = old_parts ? QStringLiteral("JJSL") : QStringLiteral("Qty");
         q.sql = QStringLiteral("select sum(pjkc.") + field + QStringLiteral(") as xs ,  pjkc.PJID , ") + select_tail
-                + QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id ") + normalize_condition(condition)
+                + QStringLiteral(" from pjkc INNER JOIN pjsj on ") + id_join(QStringLiteral("pjkc.pjid"), QStringLiteral("pjsj.id"))
+                + QLatin1Char(' ') + normalize_condition(condition)
                 + QStringLiteral(" group by pjsj.id");
         if (old_parts)
             q.sql += QStringLiteral(" having sum(pjkc.JJSL) <> 0");

@@ -1,8 +1,8 @@
 // The record picker's part search on a large shop (20 000 parts, each with stock
-// in a warehouse), by code, by a name fragment and by pinyin initials, against
-// the bare query it needs: the same SQL stepped with every column read. The
-// search runs in the picker's stock mode, as a document window opens it.
-// Printed as ratios at the end of the run.
+// in a warehouse, every tenth held by a staff member), by code, by a name
+// fragment and by pinyin initials, in every quantity mode the windows open it
+// in, against the bare query it needs: the same SQL stepped with every column
+// read. Printed as ratios, with the search's own time, at the end of the run.
 
 #include "app_frame/picker_search.h"
 #include "app_frame/session.h"
@@ -19,7 +19,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -36,12 +38,24 @@ constexpr Search kSearches[] = {
     {"by pinyin initials", "ZY199"},
 };
 
-PickerSearchInput part_search(const char* text)
+// The quantity modes: the goods documents' (new and old stock, held parts,
+// published cost) and the repair order's for a staff member and his warehouse.
+const char* const kModes[] = {"新件数量", "旧件库存", "未还数量", "公布成本", "库存数量"};
+
+// The staff member and warehouse the modes that take them are opened for.
+QString g_staff_id;
+QString g_warehouse_id;
+
+PickerSearchInput part_search(const char* text, const char* mode)
 {
     PickerSearchInput in;
     in.list_key = QStringLiteral("pjsj");
     in.text = QString::fromUtf8(text);
-    in.quantity_mode = QStringLiteral("新件数量");
+    in.quantity_mode = QString::fromUtf8(mode);
+    if (in.quantity_mode == QStringLiteral("未还数量") || in.quantity_mode == kPickerOrderStockMode) {
+        in.filter_1 = g_staff_id;
+        in.filter_2 = g_warehouse_id;
+    }
     return in;
 }
 
@@ -68,7 +82,7 @@ int bare(const QString& sql)
 void BM_part_search(benchmark::State& state)
 {
     const Search& search = kSearches[state.range(0)];
-    const PickerSearchInput input = part_search(search.text);
+    const PickerSearchInput input = part_search(search.text, kModes[state.range(1)]);
     const QString sql = picker_query(input).sql;
     Clock::duration routine{}, bare_time{};
     qsizetype found = 0;
@@ -90,7 +104,10 @@ void BM_part_search(benchmark::State& state)
     state.counters["x_bare"] = ms_per_iteration(state, routine) / ms_per_iteration(state, bare_time);
 }
 
-BENCHMARK(BM_part_search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_part_search)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kSearches) - 1, 1),
+                   benchmark::CreateDenseRange(0, std::size(kModes) - 1, 1)})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -102,18 +119,36 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!open_large_shop_copy(home.path()))
         return 1;
-    // Stock of every part in the first warehouse, so that the stock mode lists them.
+    // Stock of every part in the first warehouse, so that the stock modes list
+    // them, old parts among it, and every tenth part held by the first staff
+    // member.
+    RecordSet first;
+    if (!first.open(QStringLiteral("select (select min(ID) from kfsj), (select min(ID) from ygsj)")) || !first.next()) {
+        std::fprintf(stderr, "cannot read the shop: %s\n", qPrintable(g_database.last_error()));
+        return 1;
+    }
+    g_warehouse_id = first.text(0);
+    g_staff_id = first.text(1);
     if (!g_database.execute(QStringLiteral("insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
-                                           "select ID, (select min(ID) from kfsj), 5, 0, JHJ, JHJ * 5 from pjsj"))) {
+                                           "select ID, ?1, 5, ID % 3, JHJ, JHJ * 5 from pjsj"),
+                            {g_warehouse_id})
+        || !g_database.execute(QStringLiteral("insert into ygpjkc (YGID, PJID, KFID, Qty, JJSL, Price, Total) "
+                                              "select ?1, ID, ?2, 2, 0, JHJ, JHJ * 2 from pjsj where ID % 10 = 0"),
+                               {g_staff_id, g_warehouse_id})) {
         std::fprintf(stderr, "cannot stock the parts: %s\n", qPrintable(g_database.last_error()));
         return 1;
     }
 
     return run_and_report_benchmarks([](const BenchCounters& counters) {
+        // Named BM_part_search/<search>/<mode>.
         for (const auto& [name, c] : counters) {
-            const int index = name.back() - '0';
-            std::printf("picker part search %s (%d rows): %.2fx the bare SQL\n", kSearches[index].label,
-                        static_cast<int>(c.at("rows").value), c.at("x_bare").value);
+            const size_t mode_at = name.rfind('/');
+            const size_t search_at = name.rfind('/', mode_at - 1);
+            const int search = std::stoi(name.substr(search_at + 1, mode_at - search_at - 1));
+            const int mode = std::stoi(name.substr(mode_at + 1));
+            std::printf("picker part search %s in %s (%d rows, %.1f ms): %.2fx the bare SQL\n",
+                        kSearches[search].label, kModes[mode], static_cast<int>(c.at("rows").value),
+                        c.at("search_ms").value, c.at("x_bare").value);
         }
     });
 }

@@ -11,6 +11,7 @@
 #include "documents/posting_invariants.h"
 #include "stock/stock_views.h"
 #include "storage/database.h"
+#include "storage/id_join.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -68,13 +69,16 @@ void BM_stock_on_hand(benchmark::State& state)
         },
         [&] {
             // Every part's sum and cost for the totals, then the first page with its look-ups.
-            run_bare_sql(QStringLiteral("select sum(pjkc.Qty), avg(pjkc.Price) from pjkc INNER JOIN pjsj on "
-                                        "pjkc.pjid = pjsj.id group by pjkc.pjid having sum(pjkc.qty) <> 0"));
+            const QString join = id_join(QStringLiteral("pjkc.pjid"), QStringLiteral("pjsj.id"));
+            run_bare_sql(QStringLiteral("select sum(pjkc.Qty), avg(pjkc.Price) from pjkc INNER JOIN pjsj on ") + join
+                         + QStringLiteral(" group by pjkc.pjid having sum(pjkc.qty) <> 0"));
             run_bare_sql(QStringLiteral("select sum(pjkc.Qty), sum(pjkc.JJSL), pjkc.PJID, avg(pjkc.Price), d.MC, "
                                         "pjsj.PJFL, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, pjsj.GG, pjsj.JLDW, "
                                         "(select sum(Qty) from ygpjkc where ygpjkc.PJID = pjkc.PJID) from pjkc "
-                                        "INNER JOIN pjsj on pjkc.pjid = pjsj.id left join dqpp d on d.ID = pjsj.PPID "
-                                        "group by pjkc.pjid having sum(pjkc.qty) <> 0 limit 0, ?"),
+                                        "INNER JOIN pjsj on ")
+                             + join
+                             + QStringLiteral(" left join dqpp d on d.ID = pjsj.PPID "
+                                              "group by pjkc.pjid having sum(pjkc.qty) <> 0 limit 0, ?"),
                          {effective_page_size()});
         });
 }

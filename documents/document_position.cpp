@@ -23,26 +23,6 @@ bool query_failed()
     return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
 }
 
-} // namespace
-
-qint64 document_position(const QString& kind_id, const QString& document_id)
-{
-    RecordSet rs;
-    const qint64 bound = id_bound(document_id);
-    // A new document stands after every document of its kind: their number is
-    // kept in wxsj_js, where counting them would read every one.
-    const bool after_last = bound == std::numeric_limits<qint64>::max();
-    if (!(after_last ? rs.open(QStringLiteral("select total(N) from wxsj_js where KID=?"), {kind_id})
-                     : rs.open(QStringLiteral("select count(*) from wxsj where KID=? and ID<?"), {kind_id, bound}))
-        || !rs.next()) {
-        query_failed();
-        return -1;
-    }
-    return static_cast<qint64>(rs.number(0));
-}
-
-namespace {
-
 // The neighbouring ID, empty when there is none; nothing after a failed query.
 std::optional<QString> read_neighbour(const QString& kind_id, const QString& document_id, DocumentStep step,
                                       const QString& only_where)
@@ -72,15 +52,6 @@ QString neighbour_document(const QString& kind_id, const QString& document_id, D
     return read_neighbour(kind_id, document_id, step, only_where).value_or(QString());
 }
 
-bool DocumentPlace::locate()
-{
-    const qint64 found = document_position(kind_id, document_id);
-    if (found < 0)
-        return false;
-    position = found;
-    return true;
-}
-
 bool DocumentPlace::step(DocumentStep direction)
 {
     const std::optional<QString> neighbour = read_neighbour(kind_id, document_id, direction, only_where);
@@ -90,10 +61,6 @@ bool DocumentPlace::step(DocumentStep direction)
         show_message(QStringLiteral("无记录了！"));
         return false;
     }
-    const qint64 found = document_position(kind_id, *neighbour);
-    if (found < 0)
-        return false;
     document_id = *neighbour;
-    position = found;
     return true;
 }

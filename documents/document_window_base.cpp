@@ -150,7 +150,6 @@ void DocumentWindowBase::show_saved_document(const QString& id, const QString& s
     state_ = state;
     modified_ = false;
     place_.document_id = id;
-    place_.locate();
     tag_ = kEdit;
 }
 
@@ -158,7 +157,6 @@ void DocumentWindowBase::place_at(const QString& kind, const QString& id)
 {
     place_.kind_id = kind;
     place_.document_id = id;
-    place_.locate();
 }
 
 bool DocumentWindowBase::show_stored_or_blank(const QString& kind, bool stored, QString& global_id,
@@ -169,10 +167,8 @@ bool DocumentWindowBase::show_stored_or_blank(const QString& kind, bool stored, 
         show_blank_document(kind, global_id);
         return false;
     }
-    if (!load(global_id)) {
+    if (!load(global_id))
         place_.document_id.clear();
-        place_.locate();
-    }
     return true;
 }
 

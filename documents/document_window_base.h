@@ -79,7 +79,8 @@ protected:
     // The document stored by a save: ID (and its global), state, its place,
     // tag "修改".
     void show_saved_document(const QString& id, const QString& state, QString& global_id);
-    // Locates the shown document among its kind.
+    // Places the window on the shown document of its kind (the steps start
+    // from its ID).
     void place_at(const QString& kind, const QString& id);
     // The set-up's last step: the stored document global_id when `stored`
     // (a document that loads places the window on itself; one that does not

@@ -230,10 +230,6 @@ void run_document_navigation(int index, DocumentCommands& commands, const Docume
     case 3:
     case 4: {
         DocumentPlace next = place;
-        if (index == 3 && next.position - 1 < 0) {
-            show_message(QStringLiteral("无记录了！"));
-            break;
-        }
         if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next))
             load(next.document_id);
         break;

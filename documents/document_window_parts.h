@@ -91,7 +91,7 @@ QWidget* box_of_field(Field field, std::initializer_list<std::pair<Field, QWidge
 }
 
 // The navigation toolbar by index: 1 a new document through the commands, 3
-// previous and 4 next from the window's place (before the first document
+// previous and 4 next from the window's place (past the first or last document
 // "无记录了！"; `load` gets the neighbour's ID), 23 closes the window.
 void run_document_navigation(int index, DocumentCommands& commands, const DocumentPlace& place, QWidget* window,
                              const std::function<void(const QString&)>& load);

@@ -330,7 +330,6 @@ void BatchSettlementWindow::set_up()
         number_->setText(next_document_number(kind));
         date_->setDate(business_day());
         place_.document_id.clear();
-        place_.locate();
     }
     renumber_settlement_rows();
 }
@@ -362,7 +361,6 @@ bool BatchSettlementWindow::load_batch_settlement(const QString& id)
     setWindowTitle(g_batch_settlement_kind_info[0] + QStringLiteral("   制单：")
                    + read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("ZDYG"), s.id));
     place_.document_id = s.id;
-    place_.locate();
     tag_ = kEdit;
 
     grid_->setRowCount(1);

@@ -386,7 +386,6 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
     set_header_enabled(!audited);
     show_lines(doc.lines, audited);
     place_.document_id = doc.id;
-    place_.locate();
     tag_ = kEdit;
     // The stored settlement is shown as it was kept; only the remainder is worked out.
     available_->setText(available_amount_text(::allocate_settlement_amount(

@@ -13,6 +13,7 @@
 #include "app_frame/wait_cursor.h"
 #include "repair_service/repair_management_query.h"
 #include "storage/database.h"
+#include "storage/id_join.h"
 #include "storage/ini_file.h"
 
 #include <QCheckBox>
@@ -193,8 +194,9 @@ QStringList RemindersWindow::set_up_reminder_columns()
     QStringList captions{QStringLiteral("处理")};
     QStringList fields{QStringLiteral("ID")};
     RecordSet rs;
-    if (rs.open(QStringLiteral("select z.SZMC, z.LK, z.LM from zdylm z join klb k on z.KID = k.ID"
-                               " where k.KMC = 'wxsj' and z.LPZXS = '*' order by z.PX"))) {
+    if (rs.open(QStringLiteral("select z.SZMC, z.LK, z.LM from zdylm z join klb k on ")
+                + id_join(QStringLiteral("z.KID"), QStringLiteral("k.ID"))
+                + QStringLiteral(" where k.KMC = 'wxsj' and z.LPZXS = '*' order by z.PX"))) {
         while (rs.next()) {
             if (!g_database.table_has_column(QStringLiteral("wxsj"), rs.text(2)))
                 continue;
@@ -284,8 +286,9 @@ void RemindersWindow::list_stock_alarms()
                 {QStringLiteral("配件编号"), QStringLiteral("配件名称"), QStringLiteral("型号"), QStringLiteral("单位"),
                  QStringLiteral("库存"), QStringLiteral("高报警"), QStringLiteral("低报警"), QString()});
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select p.ID, p.BH, p.MC, p.XH, p.JLDW, p.ZDKC, p.ZXKC,"
-                                " (select sum(k.Qty) from pjkc k where k.PJID = p.ID) from pjsj p order by p.ID"))) {
+    // Each part's stock rows, found through their index on PJID.
+    if (!rs.open(QStringLiteral("select p.ID, p.BH, p.MC, p.XH, p.JLDW, p.ZDKC, p.ZXKC, (select sum(k.Qty) from pjkc k where k.PJID = ")
+                 + id_as_text(QStringLiteral("p.ID")) + QStringLiteral(") from pjsj p order by p.ID"))) {
         show_db_error(QString(), QString());
         return;
     }

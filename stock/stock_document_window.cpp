@@ -464,7 +464,6 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
     toolbar2_->setEnabled(!doc.reversed);
     load_detail_lines(kind_id(g_stock_doc_kind_info), *grid_, doc.id, 0, fields_, state_);
     place_.document_id = doc.id;
-    place_.locate();
     tag_ = kEdit;
     const bool audited = state_ == kAudited;
     set_header_enabled(!audited);

@@ -9,6 +9,7 @@
 #include "documents/stock_levels.h"
 #include "stock/part_records.h"
 #include "storage/database.h"
+#include "storage/id_join.h"
 #include "storage/ini_file.h"
 
 #include <QHash>
@@ -324,7 +325,8 @@ QList<int> stock_list_widths()
 
 namespace {
 
-const QString kStockListJoin = QStringLiteral("pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id");
+const QString kStockListJoin = QStringLiteral("pjkc INNER JOIN pjsj on ")
+                               + id_join(QStringLiteral("pjkc.pjid"), QStringLiteral("pjsj.id"));
 
 QString stock_list_from(const QString& condition, const QString& having)
 {
@@ -449,7 +451,8 @@ StaffStockPage query_staff_stock(const StaffStockFilter& filter, int offset, int
         where += QStringLiteral(" and ygpjkc.YGID=?");
         params << filter.staff_id;
     }
-    const QString body = QStringLiteral(" from ygpjkc INNER JOIN pjsj on ygpjkc.pjid =pjsj.id where ") + where
+    const QString body = QStringLiteral(" from ygpjkc INNER JOIN pjsj on ")
+                         + id_join(QStringLiteral("ygpjkc.pjid"), QStringLiteral("pjsj.id")) + QStringLiteral(" where ") + where
                          + QStringLiteral(" group by ygpjkc.pjid")
                          + (filter.group_by_staff ? QStringLiteral(", ygpjkc.ygid") : QString())
                          + having_clause(QStringLiteral("sum(ygpjkc.qty)"), filter.display);

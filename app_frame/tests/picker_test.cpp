@@ -4,6 +4,7 @@
 #include "app_frame/picker_search.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "documents/tests/query_plans.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
 #include "support/test_support.h"
@@ -140,14 +141,14 @@ TEST(PickerQueries, each_list_key_builds_its_query_with_the_search_text_escaped)
         {in("pjsj", "公布成本"), QStringLiteral("select JHJ as xs , ") + part_select + QStringLiteral(" from pjsj where  pjsj.XS <> '真'")
                                     + part_text + QStringLiteral(" order by ID")},
         {parts_filtered, QStringLiteral("select sum(pjkc.JJSL) as xs ,  pjkc.PJID , ") + part_select
-                             + QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id  where  pjsj.LBBM like '%00000012%' escape '\\'"
+                             + QStringLiteral(" from pjkc INNER JOIN pjsj on pjsj.id = pjkc.pjid and pjkc.pjid = cast(pjsj.id as text)  where  pjsj.LBBM like '%00000012%' escape '\\'"
                                               " and pjsj.PJFL = '空调''件' and pjsj.PPID = '3' and pjsj.XS <> '真'")
                              + part_text + QStringLiteral(" and pjkc.KFID = '2' group by pjsj.id having sum(pjkc.JJSL) <> 0")},
         {loans, QStringLiteral("select sum(ygpjkc.Qty) as xs ,  ygpjkc.PJID , ") + part_select
-                    + QStringLiteral(" from ygpjkc INNER JOIN pjsj on ygpjkc.pjid =pjsj.id  where  pjsj.XS <> '真'") + part_text
+                    + QStringLiteral(" from ygpjkc INNER JOIN pjsj on pjsj.id = ygpjkc.pjid and ygpjkc.pjid = cast(pjsj.id as text)  where  pjsj.XS <> '真'") + part_text
                     + QStringLiteral(" and ygpjkc.YGID = '5' group by pjsj.id having sum(ygpjkc.qty) <> 0")},
         {in("pjsj", "新件数量"), QStringLiteral("select sum(pjkc.Qty) as xs ,  pjkc.PJID , ") + part_select
-                                    + QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id  where  pjsj.XS <> '真'")
+                                    + QStringLiteral(" from pjkc INNER JOIN pjsj on pjsj.id = pjkc.pjid and pjkc.pjid = cast(pjsj.id as text)  where  pjsj.XS <> '真'")
                                     + part_text + QStringLiteral(" group by pjsj.id")},
         {partners, QStringLiteral("select *, ") + phone + QStringLiteral(" as SHOWN_PHONE from khsj where (BH like %1 or MC like %1 or GDDH like %1 or YDDH like %1 or LXDZ like %1)"
                                   " and XS <> '真' order by ID").arg(t)},
@@ -306,6 +307,39 @@ TEST_F(Picker, part_modes_list_stock_sums_and_drop_zero_old_part_stock)
     EXPECT_EQ(column(search(QStringLiteral("pjsj")), 0), QStringList{QStringLiteral("B")});
     g_picker_quantity_mode = QStringLiteral("公布成本");
     EXPECT_EQ(column(search(QStringLiteral("pjsj")), 3).value(0), QStringLiteral("12.5"));
+}
+
+// The repair order's mode: the warehouse's stock and the staff member's holding
+// of each part, each read through the stock rows' index on PJID (the rows name
+// their part by its ID as text), never by reading every stock row per part.
+TEST_F(Picker, order_stock_mode_lists_stock_and_holdings_found_through_the_index)
+{
+    const qint64 a = add_part(QStringLiteral("A"), QStringLiteral("压缩机"));
+    const qint64 b = add_part(QStringLiteral("B"), QStringLiteral("电容"));
+    add_part(QStringLiteral("C"), QStringLiteral("无库存"));
+    insert(QStringLiteral("insert into pjkc (PJID, KFID, Qty, JJSL) values (?, '1', 3, 0), (?, '2', 2, 0)"), {a, a});
+    insert(QStringLiteral("insert into ygpjkc (YGID, PJID, KFID, Qty) values ('5', ?, '1', 2), ('6', ?, '1', 4)"),
+           {b, a});
+    PickerSearchInput in;
+    in.list_key = QStringLiteral("pjsj");
+    in.quantity_mode = kPickerOrderStockMode;
+    in.filter_1 = QStringLiteral("5");
+    in.filter_2 = QStringLiteral("1");
+    PickerSearchResult r;
+    const QStringList plans = query_plans([&] { r = run_picker_search(in); });
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(column(r, 0), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(column(r, 3), (QStringList{QStringLiteral("3"), QStringLiteral("0")}));
+    EXPECT_EQ(column(r, 4), (QStringList{QStringLiteral("0"), QStringLiteral("2")}));
+
+    QStringList stock_steps;
+    for (const QString& step : plans)
+        if (step.contains(QLatin1String("pjkc")))
+            stock_steps << step;
+    ASSERT_GE(stock_steps.size(), 3) << plans.join(QLatin1Char('\n')).toStdString();
+    for (const QString& step : stock_steps)
+        EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH")) && step.contains(QLatin1String("(PJID=?")))
+            << step.toStdString();
 }
 
 TEST_F(Picker, opening_empties_the_result_and_cancel_leaves_it_empty)

@@ -13,9 +13,8 @@
 #include <functional>
 #include <map>
 
-// Runs the code and returns one text per step of the plan of every statement it
-// ran on g_database, such as "SEARCH wxsj USING COVERING INDEX wxsj_KID (KID=?)".
-inline QStringList query_plans(const std::function<void()>& run)
+// The SQL texts of the statements the code runs on g_database, in order.
+inline QList<QByteArray> statements_run(const std::function<void()>& run)
 {
     QList<QByteArray> statements;
     const auto trace = [](unsigned, void* context, void* statement, void*) -> int {
@@ -27,7 +26,15 @@ inline QStringList query_plans(const std::function<void()>& run)
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
     run();
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return statements;
+}
 
+// Runs the code and returns one text per step of the plan of every statement it
+// ran on g_database, such as "SEARCH wxsj USING COVERING INDEX wxsj_KID (KID=?)".
+inline QStringList query_plans(const std::function<void()>& run)
+{
+    const QList<QByteArray> statements = statements_run(run);
+    sqlite3* db = g_database.handle();
     QStringList plans;
     for (const QByteArray& sql : statements) {
         sqlite3_stmt* explain = nullptr;

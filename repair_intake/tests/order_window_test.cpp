@@ -9,6 +9,7 @@
 #include "documents/print_engine.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
+#include "documents/tests/query_plans.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/ready_order_form.h"
 #include "repair_intake/repair_order_audit.h"
@@ -378,6 +379,35 @@ TEST_F(OrderWindow, previous_and_next_step_through_the_kind_and_report_the_ends)
     w->run_order_nav_toolbar(4);
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
     EXPECT_EQ(value("select BZ from wxsj where KHXM='甲'"), QStringLiteral("加急"));
+}
+
+// A step reads its neighbour by ID: from a recent order it costs the same
+// however many orders of the kind come before it (a count of them would read
+// every one).
+TEST_F(OrderWindow, a_step_from_a_recent_order_costs_the_same_however_many_orders_precede_it)
+{
+    exec("insert into wxsj (ID, KID, BH, RQ, KHXM, SH, HHZT) values "
+         "(9001, '1', 'WX9001', '2026-03-01 09:00', '甲', '2', '待修'),"
+         "(9002, '1', 'WX9002', '2026-03-01 09:00', '乙', '2', '待修')");
+    RepairOrderWindow* w = open();
+    w->run_order_nav_toolbar(3);  // from a new order to the last one
+    ASSERT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
+    const auto step_back = [&] {
+        const qint64 steps = statement_steps([&] { w->run_order_nav_toolbar(3); });
+        EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("甲"));
+        w->run_order_nav_toolbar(4);
+        EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
+        return steps;
+    };
+    const qint64 few = step_back();
+    // 5000 earlier orders of the kind, and as many of another kind in between.
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
+         "insert into wxsj (ID, KID, BH, RQ, SH, HHZT) select 1000 + i, '1', 'A' || i, '2025-01-01 09:00', '2', '待修' from n");
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+         "insert into wxsj (ID, KID, BH, RQ, SH, HHZT) select 8000 + i, '2', 'B' || i, '2025-01-01 09:00', '2', '待修' from n");
+    const qint64 many = step_back();
+    EXPECT_LT(many - few, 1000) << few << " steps before, " << many << " after";
+    EXPECT_EQ(prompts->texts(), QStringList{});
 }
 
 // The form saves what its operator may save, whoever opened it: one who may

@@ -7,6 +7,7 @@
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "documents/tests/query_plans.h"
 #include "repair_service/reminders_window.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
@@ -151,14 +152,24 @@ TEST_F(RemindersTest, appointments_of_the_business_day_up_to_23_59)
     EXPECT_EQ(listed_ids(w.grid()), (QStringList{plain, last}));
 }
 
-TEST_F(RemindersTest, stock_alarms_need_different_limits)
+// The stock rows name their part by its ID as text; each part's rows are found
+// through their index, never by reading every stock row for every part.
+TEST_F(RemindersTest, stock_alarms_need_different_limits_and_find_each_parts_stock_by_index)
 {
     exec(QStringLiteral("insert into pjsj (ID, BH, MC, ZDKC, ZXKC) values (1, 'P1', '低', 10, 5), (2, 'P2', '等', 0, 0),"
                         " (3, 'P3', '高', 3, 1), (4, 'P4', '无库存', 9, 1), (5, 'P5', '正常', 9, 1)"));
     exec(QStringLiteral("insert into pjkc (PJID, KFID, Qty) values ('1', '1', 2), ('1', '2', 1), ('2', '1', 7),"
                         " ('3', '1', 4), ('5', '1', 4)"));
     RemindersWindow w;
-    choose(w, QStringLiteral("库存报警"));
+    const QStringList plans = query_plans([&] { choose(w, QStringLiteral("库存报警")); });
+    QStringList stock_steps;
+    for (const QString& step : plans)
+        if (step.contains(QLatin1String("pjkc")))
+            stock_steps << step;
+    ASSERT_FALSE(stock_steps.isEmpty()) << plans.join(QLatin1Char('\n')).toStdString();
+    for (const QString& step : stock_steps)
+        EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH")) && step.contains(QLatin1String("(PJID=?)")))
+            << step.toStdString();
     QStringList listed;
     for (int row = 1; row < w.grid()->rowCount(); ++row)
         listed << w.grid()->cell_text(row, 0) + QLatin1Char('=') + w.grid()->cell_text(row, 4);
