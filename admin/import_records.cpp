@@ -233,7 +233,7 @@ QList<SheetColumn> sheet_columns(const XlsRows& sheet, int title_row)
 PairResult pair_column(QList<SheetColumn>& columns, int position, const QString& field_id,
                        const QList<ImportField>& fields)
 {
-    if (position < 0 || position >= columns.size() || text_to_number(field_id) <= 0)
+    if (position < 0 || position >= columns.size() || !is_record_id(field_id))
         return PairResult::Ignored;
     const bool known = std::any_of(fields.begin(), fields.end(), [&](const ImportField& f) { return f.id == field_id; });
     if (!known)

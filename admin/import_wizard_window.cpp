@@ -385,7 +385,7 @@ void ImportWizardWindow::show_field_menu(const QPoint& global_pos)
 void ImportWizardWindow::pair_current_column(const QString& field_id)
 {
     const int position = columns_list_->indexOfTopLevelItem(columns_list_->currentItem());
-    if (text_to_number(field_id) <= 0)
+    if (!is_record_id(field_id))
         return;
     switch (pair_column(columns_, position, field_id, fields_)) {
     case PairResult::AlreadyUsed:

@@ -19,11 +19,6 @@
 
 namespace {
 
-qint64 id_of(const QString& text)
-{
-    return static_cast<qint64>(text_to_number(text));
-}
-
 // The rights family of the rows a table lists; empty for other tables.
 QString rights_prefix(const QString& table)
 {
@@ -349,7 +344,7 @@ bool fill_combo(const QString& table, QComboBox* combo, const QString& field, QS
         return false;
     }
     while (rs.next())
-        combo->addItem(rs.text(1), id_of(rs.text(0)));
+        combo->addItem(rs.text(1), id_value(rs.text(0)));
     select_item(combo, id_to_select);
     return true;
 }
@@ -403,7 +398,7 @@ bool fill_rights_filtered_combo(const QString& table, QComboBox* combo, const QS
     if (!records)
         return false;
     for (const ChoosableRecord& r : *records)
-        combo->addItem(r.name, id_of(r.id));
+        combo->addItem(r.name, id_value(r.id));
     const bool added = !first_item.isEmpty();
     if (added)
         combo->insertItem(0, first_item, qint64(0));
@@ -426,7 +421,7 @@ bool show_record_in_combo(const QString& table, QComboBox* combo, const QString&
     }
     // Every item is there before they are searched.
     finish_combo_filling(combo);
-    const qint64 wanted = id_of(id);
+    const qint64 wanted = id_value(id);
     int found = -1;
     for (int i = 0; i < combo->count(); ++i)
         if (combo->itemData(i).toLongLong() == wanted)

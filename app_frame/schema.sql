@@ -15,6 +15,23 @@ CREATE INDEX sysinfo_BH ON sysinfo(BH);
 -- triggers once every table exists (id_high_water.h). It is the program's own
 -- bookkeeping: an older database gets it (and the triggers) when it is upgraded.
 CREATE TABLE IF NOT EXISTS idgw (BM TEXT PRIMARY KEY, ZDID INTEGER NOT NULL DEFAULT 0);
+-- A mark is never deleted nor lowered (a new record would take the ID of a
+-- deleted one), and holds integers only: a text or a real, which SQLite orders
+-- above or between the integers, is refused as a lowering is. The delete
+-- triggers make a mark's row only where there is none and then raise it.
+-- (The guards are not named idgw_<table>: those names are the delete triggers.)
+CREATE TRIGGER keep_idgw_delete BEFORE DELETE ON idgw BEGIN
+  SELECT RAISE(ABORT, 'idgw holds the highest ID of each table: its rows are never deleted');
+END;
+CREATE TRIGGER keep_idgw_update BEFORE UPDATE ON idgw
+  WHEN typeof(new.ZDID) <> 'integer' OR (typeof(old.ZDID) = 'integer' AND new.ZDID < old.ZDID) OR new.BM IS NOT old.BM
+BEGIN
+  SELECT RAISE(ABORT, 'idgw holds the highest ID of each table: it holds integers only and is never lowered');
+END;
+CREATE TRIGGER keep_idgw_insert BEFORE INSERT ON idgw
+  WHEN typeof(new.ZDID) <> 'integer' OR new.ZDID < (SELECT ZDID FROM idgw WHERE BM = new.BM) BEGIN
+  SELECT RAISE(ABORT, 'idgw holds the highest ID of each table: it holds integers only and is never lowered');
+END;
 -- The schema generation that last brought the file up (SD) and the release
 -- that did (BB): a program of an earlier generation changes nothing of the
 -- schema of a file of a later one. JC 1 once what the file brought from

@@ -156,7 +156,7 @@ bool setting_is_on(const QString& key)
 
 bool save_record(const QString& table, const FieldValues& values, const QString& id)
 {
-    const bool update = std::fabs(text_to_number(id)) > 0.0000001;
+    const bool update = id_value(id) != 0;
     QStringList names;
     QVariantList params;
     bool ok = names_ok(table);
@@ -207,10 +207,10 @@ int count_other_records(const QString& table, const QString& own_id, QString& co
     }
     if (own_id.isEmpty())
         return rs.rewind_and_count();
-    const double own = text_to_number(own_id);
+    const qint64 own = id_value(own_id);
     int n = 0;
     while (rs.next())
-        if (std::fabs(rs.number(0) - own) > 0.0000001)
+        if (rs.integer(0) != own)
             ++n;
     return n;
 }

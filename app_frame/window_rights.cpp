@@ -70,7 +70,7 @@ QStringList print_template_rights()
 // and bank accounts, 会计科目 for the rest.
 QString subject_list_right()
 {
-    const qint64 id = static_cast<qint64>(std::fabs(text_to_number(g_subject_edit_id)));
+    const qint64 id = id_value_unsigned(g_subject_edit_id);
     const QString code = read_field_by_key(QStringLiteral("kjkm"), QStringLiteral("BH"), QString::number(id));
     for (const auto& [prefix, right] : {std::pair{u"6402", u"5221"}, std::pair{u"6051", u"5221"},
                                         std::pair{u"6052", u"5222"}, std::pair{u"1001", u"5191"},

@@ -291,7 +291,7 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
             return 0;
         }
     }
-    if (text_to_number(grid.cell_text(row, key_column)) > 0.0000001
+    if (is_record_id(grid.cell_text(row, key_column))
         && !ask_question(QStringLiteral("此位置已存在配件信息，是否复盖？"))) {
         const int free = first_free_row(grid);
         if (free > 0)

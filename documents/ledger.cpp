@@ -55,7 +55,7 @@ bool is_repair_order_kind(const DocumentKind& kind)
 bool is_account_chosen(const QString& account_id)
 {
     const QString id = account_id.trimmed();
-    return !id.isEmpty() && !is_zero(text_to_number(id) + 1);
+    return !id.isEmpty() && id_value(id) != -1;
 }
 
 std::optional<double> audited_discount(const QString& document_id, const QString& kind_id)

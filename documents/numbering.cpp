@@ -57,7 +57,7 @@ struct CounterRow {
 QString key_condition(const QString& key)
 {
     // A table's numbering row, never a print field set (XT "5") that names the same table.
-    return text_to_number(key) > 0.0000001 ? QStringLiteral("ID=?") : QStringLiteral("KMC=? and ifnull(XT,'')<>'5'");
+    return is_record_id(key) ? QStringLiteral("ID=?") : QStringLiteral("KMC=? and ifnull(XT,'')<>'5'");
 }
 
 std::optional<CounterRow> read_counter_row(const QString& key)

@@ -441,7 +441,7 @@ bool print_document(Connection& database, const QString& template_id, const QStr
         WaitCursor wait;
         FilledCells filled;
         fill_print_header(document_id, table, &filled);
-        if (text_to_number(detail_kind_id) - 1 >= -0.0000001) {
+        if (is_record_id(detail_kind_id)) {
             const QStringList lines = document_lines(document_id, kind_id, detail_kind_id);
             if (!lines.isEmpty())
                 fill_print_content_rows(detail_kind_id, lines, table, &filled);

@@ -302,7 +302,7 @@ void PrintTemplateWindow::set_up_window()
         faces_->setCurrentIndex(40);
     open_print_template(g_print_template_id);
     fill_combo(QStringLiteral("dylb"), list_, QStringLiteral("MC"), QStringLiteral("LBBM=") + sql_text(g_template_class),
-               qint64(text_to_number(g_print_template_id)));
+               id_value(g_print_template_id));
 }
 
 void PrintTemplateWindow::set_status(int part, const QString& text)

@@ -104,7 +104,7 @@ void AccountLedgerWindow::open_ledger_row_document()
     const QString id = grid_->cell_text(row, kIdColumn);
     const QString document = read_field_by_key(QStringLiteral("djfygl"), QStringLiteral("DJID"), id);
     const QString kind = read_field_by_key(QStringLiteral("djfygl"), QStringLiteral("KID"), id);
-    if (text_to_number(document) > 0.0000001 && text_to_number(kind) > 0.0000001)
+    if (is_record_id(document) && is_record_id(kind))
         open_document(document + QLatin1Char('|') + kind);
 }
 

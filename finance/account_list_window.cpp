@@ -20,7 +20,7 @@
 namespace {
 
 // Accounts up to this ID are shipped with the program and stay.
-constexpr double kLastShippedAccount = 283;
+constexpr qint64 kLastShippedAccount = 283;
 
 } // namespace
 
@@ -114,7 +114,7 @@ void AccountListWindow::run_account_list_toolbar(int index)
         fill_account_list();
         break;
     case 3:
-        if (id.isEmpty() || text_to_number(id) - kLastShippedAccount <= 0.0000001)
+        if (id_value(id) <= kLastShippedAccount)
             return;
         if (delete_subject_row(id, QStringLiteral("是否确认删除数据？"), QuestionButtons::YesNo, this))
             fill_account_list();

@@ -280,7 +280,7 @@ void BatchSettlementWindow::set_up()
     show_audit_stamp(stamp_, false);
 
     QString& kind = g_batch_settlement_doc_kind;
-    if (is_zero(text_to_number(kind))) {
+    if (id_value(kind) == 0) {
         QString condition = QStringLiteral("KMC =") + sql_text(kind);
         kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
     }

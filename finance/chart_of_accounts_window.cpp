@@ -95,7 +95,7 @@ void ChartOfAccountsWindow::fill_chart_tree()
     if (!refused.isEmpty()) {
         QStringList ids;
         for (const QString& id : refused)
-            ids << QString::number(text_to_number(id), 'f', 0);
+            ids << QString::number(id_value(id));
         condition += QStringLiteral(" and ID not in (%1)").arg(ids.join(QLatin1Char(',')));
     }
     tree_->clear();

@@ -137,7 +137,7 @@ void IncomeExpenseListWindow::open_subject_ledger()
     if (row < 1)
         return;
     const QString id = grid_->cell_text(row, kIdColumn);
-    if (text_to_number(id) <= 0.0000001)
+    if (!is_record_id(id))
         return;
     open_ledger_of_account(id, this);
 }

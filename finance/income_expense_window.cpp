@@ -54,7 +54,7 @@ QComboBox* named_combo(const QString& name, QWidget* parent, bool editable = fal
 // A kind handed over as a number; anything else is a KMC key.
 bool kind_handed_as_id(const QString& text)
 {
-    return std::fabs(text_to_number(text)) > 0.0000001;
+    return id_value(text) != 0;
 }
 
 std::optional<qint64> preselected_handler_id()

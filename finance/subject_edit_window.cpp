@@ -113,7 +113,7 @@ bool SubjectEditWindow::init_subject_editor()
         code_->setText(proposal->parent_code);
         suffix_->setText(proposal->suffix);
     } else {
-        const QString id = QString::number(static_cast<qint64>(std::fabs(text_to_number(g_subject_edit_id))));
+        const QString id = QString::number(id_value_unsigned(g_subject_edit_id));
         RecordSet rs;
         if (!rs.open(QStringLiteral("select * from kjkm where ID=?"), {id}) || !rs.next()) {
             show_db_error(QStringLiteral("kjkm"), QStringLiteral("数据查询出错啦！"));

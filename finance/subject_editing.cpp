@@ -62,7 +62,7 @@ bool subject_childless(const QString& id)
 // Inside the write: the parent a new subject goes under is still there.
 bool parent_subject_exists(const QString& parent)
 {
-    if (text_to_number(parent) <= 0)
+    if (!is_record_id(parent))
         return true;
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID from kjkm where XMBH=? limit 1"), {parent}))
@@ -112,17 +112,15 @@ std::optional<QString> insert_subject(const SubjectForm& form, const QString& co
 
 QString subject_parent_key(const QString& edit_id)
 {
-    const double value = text_to_number(edit_id);
-    if (value < 0)
-        return QString::number(static_cast<qint64>(std::fabs(value)));
-    return read_field_by_key(kTable, QStringLiteral("FXMBH"), QString::number(static_cast<qint64>(value)),
-                             QStringLiteral("XMBH"));
+    if (id_value(edit_id) < 0)
+        return QString::number(id_value_unsigned(edit_id));
+    return read_field_by_key(kTable, QStringLiteral("FXMBH"), QString::number(id_value(edit_id)), QStringLiteral("XMBH"));
 }
 
 std::optional<SubjectCode> next_subject_code(const QString& parent_key)
 {
     const QString parent_code =
-        text_to_number(parent_key) > 0 ? read_field_by_key(kTable, QStringLiteral("BH"), parent_key, QStringLiteral("XMBH"))
+        is_record_id(parent_key) ? read_field_by_key(kTable, QStringLiteral("BH"), parent_key, QStringLiteral("XMBH"))
                                        : QString();
     if (parent_code.isEmpty()) {
         show_message(QStringLiteral("无编号读出，失败！"));
@@ -164,7 +162,7 @@ std::optional<QString> save_subject(const SubjectForm& form)
         }
         return insert_subject(form, code, brand);
     }
-    const QString id = QString::number(static_cast<qint64>(std::fabs(text_to_number(form.edit_id))));
+    const QString id = QString::number(id_value_unsigned(form.edit_id));
     if (!save_record(kTable,
                      {{QStringLiteral("MC"), form.name},
                       {QStringLiteral("BZ"), form.remark},

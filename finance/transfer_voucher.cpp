@@ -49,7 +49,7 @@ bool check_transfer(TransferVoucher& v, VoucherField& field, double& amount)
             continue;
         if (!has_amount)
             return refuse(voucher_row_message(row, QStringLiteral("金额不能为空！")));
-        if (std::fabs(text_to_number(line.account_id) - text_to_number(v.account_id)) <= 0.0000001)
+        if (same_record_id(line.account_id, v.account_id))
             return refuse(voucher_row_message(row, QStringLiteral("帐户名称和付款帐户名称不能相同！")));
         // The picker lists every account; the operator's rights still hold.
         if (!check_right(QStringLiteral("912") + line.account_id.trimmed(), true))

@@ -75,7 +75,7 @@ void CustomerConflictDialog::choose_existing_customer()
     const int row = grid_->currentRow();
     if (row > 0)
         g_conflict_customer_id = grid_->cell_text(row, grid_->last_column());
-    if (text_to_number(g_conflict_customer_id) > 0.0000001) {
+    if (is_record_id(g_conflict_customer_id)) {
         finishing_ = true;
         accept();
     }

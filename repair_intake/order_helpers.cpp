@@ -86,11 +86,11 @@ SqlCondition helper_condition(const HelperMember& member, const QString& typed, 
     c.values.append(QString::fromUtf16(member.phrase_class));
     if (!member.brand_filter)
         return c;
-    if (by_brand && text_to_number(brand_id) > 0) {
+    if (by_brand && is_record_id(brand_id)) {
         c.text += QStringLiteral(" and PPID = ?");
         c.values.append(brand_id);
     }
-    if (by_category && text_to_number(category_id) > 0) {
+    if (by_category && is_record_id(category_id)) {
         c.text += QStringLiteral(" and LBID = ?");
         c.values.append(category_id);
     }

@@ -138,7 +138,7 @@ void total_other_fees(RepairOrderForm& form, bool settle_in_full)
 
 bool apply_warranty_choice(RepairOrderForm& form, bool settle_in_full)
 {
-    if (form.field("BX") == QStringLiteral("保内") && text_to_number(form.field("PPID")) <= 0.0000001
+    if (form.field("BX") == QStringLiteral("保内") && !is_record_id(form.field("PPID"))
         && setting_is_on(kMultiFeeSwitch)) {
         show_message(QStringLiteral("多费用状态下，厂家品牌没有选择不能设置为保内状态！"));
         form.set_field("BX", QString());
@@ -203,13 +203,12 @@ QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, 
         candidates << form.customer_id;
     else if (!form.field("KHXM").trimmed().isEmpty() && !present.contains(kOrderCustomerParty))
         parties.append({kOrderCustomerParty, form.field("KHXM").trimmed()});
-    QList<double> held;
+    QList<qint64> held;
     for (const QString& id : present)
-        held << text_to_number(id);
+        held << id_value(id);
     for (const QString& id : candidates) {
-        const double number = text_to_number(id);
-        const auto same = [&](double h) { return std::fabs(h - number) <= 0.0000001; };
-        if (id.isEmpty() || std::any_of(held.cbegin(), held.cend(), same))
+        const qint64 number = id_value(id);
+        if (id.isEmpty() || held.contains(number))
             continue;
         held << number;
         parties.append({id, read_field_by_key(QStringLiteral("khsj"), QStringLiteral("MC"), id)});
@@ -248,7 +247,7 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
         return 0;
     }
     const QString scheme = rs.next() ? rs.text(0) : QString();
-    if (text_to_number(scheme) <= 0.0000001)
+    if (!is_record_id(scheme))
         return 0;
     if (!rs.open(QStringLiteral("select GSMX from tcgs where BH=? and BH<>'0' order by ID"), {scheme})) {
         show_db_error(QStringLiteral("tcgs"), QStringLiteral("数据查询出错啦！"));

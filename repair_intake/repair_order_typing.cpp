@@ -321,7 +321,7 @@ void RepairOrderWindow::fill_model_brand_category(const QString& model_id)
     QLineEdit* brand_code = edit(QStringLiteral("品牌号编辑框"));
     QLineEdit* category_code = edit(QStringLiteral("类别号编辑框"));
     if (text_to_number(tag_text(brand_code)) > 0 || !brand_code->text().isEmpty()
-        || text_to_number(tag_text(category_code)) > 0 || text_to_number(model_id) <= 0)
+        || text_to_number(tag_text(category_code)) > 0 || !is_record_id(model_id))
         return;
     if (!ask_question(QStringLiteral("是否显示 品牌 和 类别 ？"), QString(), QuestionButtons::YesNo, this))
         return;
@@ -383,7 +383,7 @@ void RepairOrderWindow::show_hint(const QString& text)
 
 bool RepairOrderWindow::customer_is_set() const
 {
-    return text_to_number(state_.customer_id) > 0;
+    return is_record_id(state_.customer_id);
 }
 
 bool RepairOrderWindow::handle_customer_name_key(int key)

@@ -82,7 +82,7 @@ void RepairOrderWindow::choose_from_side_list(int index)
         // History mode: the balloon offers the earlier order's data.
         side_list_->setCurrentItem(item);
         QString text = QStringLiteral("请选择：<br><br><hr color=red><br><a event=显示详细信息>显示详细信息</a>      ");
-        if (!(text_to_number(state_.customer_id) > 0.0000001 && tag_ == kEdit))
+        if (!(is_record_id(state_.customer_id) && tag_ == kEdit))
             text += QStringLiteral("<a event=填写接机信息>填写接机信息</a>      <a event=填写客户信息>填写客户信息</a><br>");
         balloon()->show_text(text, QCursor::pos(), QRect(mapToGlobal(QPoint(0, 0)), size()));
         return;

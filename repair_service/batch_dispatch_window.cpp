@@ -224,7 +224,7 @@ void BatchDispatchWindow::print_dispatched_orders()
         return;
     }
     const QString template_id = print_->currentData().toString();
-    if (text_to_number(template_id) > 0.0000001) {
+    if (is_record_id(template_id)) {
         const int row = dispatched_->currentRow();
         if (row <= 0) {
             show_message(QStringLiteral("请先选择需要打印工单条目！"));

@@ -304,7 +304,7 @@ void CallerDisplayWindow::run_message_toolbar(int button)
 
 void CallerDisplayWindow::start_repair_order()
 {
-    if (text_to_number(g_caller_card_customer_id) > 0.0000001) {
+    if (is_record_id(g_caller_card_customer_id)) {
         g_caller_customer_id = g_caller_card_customer_id;
     } else {
         // The selected call's number: the card shown is that call's.

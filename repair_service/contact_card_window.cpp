@@ -48,7 +48,7 @@ int card_position(const QString& card_id)
     QVariantList params{g_contact_card_order_id};
     if (!card_id.isEmpty()) {
         sql += QStringLiteral(" and ID<?");
-        params << text_to_number(card_id);
+        params << id_value(card_id);
     }
     RecordSet rs;
     if (!rs.open(sql, params)) {

@@ -137,7 +137,7 @@ QString repair_search_condition(const RepairSearch& s)
     QString where = text_part;
     if (s.own_orders_only)
         where += kAnd + own_orders_condition(s.operator_id, s.operator_name);
-    if (text_to_number(s.partner_id) > 0.0000001)
+    if (is_record_id(s.partner_id))
         where += QStringLiteral(" and JSDWID = ") + sql_text(s.partner_id);
     if (s.date_range)
         where += date_range_clause(repair_date_column(s.date_field), s.from, s.to);

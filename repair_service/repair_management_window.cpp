@@ -690,7 +690,7 @@ QString RepairManagementWindow::current_order_id() const
 
 bool RepairManagementWindow::current_row_has_order() const
 {
-    return !is_zero(text_to_number(current_order_id()));
+    return id_value(current_order_id()) != 0;
 }
 
 void RepairManagementWindow::run_repair_list_toolbar(int index)

@@ -247,7 +247,7 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
         day = occurrence ? occurrence->day.toString(QStringLiteral("yyyy-MM-dd")) : date_to_text(punch, 0);
         deduction = bracket_deduction(on_duty ? late_minutes(s, punch) : early_minutes(s, punch), *brackets);
     }
-    if (text_to_number(employee_id) <= 0) {
+    if (!is_record_id(employee_id)) {
         show_message(QStringLiteral("没有找到此编号的员工!"));
         return PunchResult::NoEmployee;
     }

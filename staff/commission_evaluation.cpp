@@ -95,7 +95,7 @@ QString evaluate_receptionist_commission(const QString& staff_id, const QString&
     if (date_field != QLatin1String("RQ") && date_field != QLatin1String("WGRQ") && date_field != QLatin1String("FJRQ"))
         return QString();
     const QString scheme = read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("TCID"), staff_id);
-    if (!(text_to_number(scheme) > 0.0000001))
+    if (!is_record_id(scheme))
         return QString();
 
     RecordSet rs;

@@ -119,7 +119,7 @@ bool post_payroll(const QString& document_id, const QString& account_id, const Q
 SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& confirm_resave)
 {
     const QString account = remove_blanks(sheet.account_id);
-    if (account.isEmpty() || text_to_number(account) <= 0)
+    if (!is_record_id(account))
         return SalarySaveResult::NoAccount;
     if (text_to_number(sheet.year_text.right(4)) < 1999)
         return SalarySaveResult::BadYear;

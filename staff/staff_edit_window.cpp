@@ -239,7 +239,7 @@ void StaffEditWindow::load_person()
     base_pay_->setText(text("JBGZ"));
     category_->setEditText(text("LB"));
     show_record_in_combo(QStringLiteral("jcxx"), department_, text("BMid"));
-    scheme_->setCurrentIndex(scheme_->findData(QVariant::fromValue<qint64>(qRound64(text_to_number(text("TCID"))))));
+    scheme_->setCurrentIndex(scheme_->findData(QVariant::fromValue<qint64>(id_value(text("TCID")))));
     post_->setCurrentIndex(post_->findText(text("ZW"), Qt::MatchExactly));
     set_date(birth_tick_, birth_date_, text("CSRQ"));
     set_date(hire_tick_, hire_date_, text("DZRQ"));
@@ -328,7 +328,7 @@ void StaffEditWindow::clear_for_new()
 
 void StaffEditWindow::change_password()
 {
-    if (g_operator_id != QLatin1String("1") || !(text_to_number(g_staff_edit_id) > 0))
+    if (g_operator_id != QLatin1String("1") || !is_record_id(g_staff_edit_id))
         return;
     const std::optional<QString> typed = ask_input(QStringLiteral("修改密码！"), QStringLiteral("修改密码"), QString(), true, this);
     if (!typed || typed->trimmed().isEmpty())

@@ -94,7 +94,7 @@ bool save_staff(const StaffRecord& form, const QString& mode, QLineEdit* number_
                 qint64* stamp)
 {
     // An edit needs the saved row; without one the form holds a new person.
-    const bool adding = mode == QStringLiteral("新增") || !(text_to_number(staff_id) > 0);
+    const bool adding = mode == QStringLiteral("新增") || !is_record_id(staff_id);
     const QString own_id = adding ? QString() : staff_id;
     // The login matches a name exactly: blanks at its ends (the full-width one
     // too) are never stored, where nobody would see them.

@@ -495,11 +495,11 @@ QList<PartMovement> query_part_movements(const QString& from, const QString& to,
     QString sql = QStringLiteral("select m.PJID, m.SL, m.DJ, p.ID, p.BH, p.MC, p.XH, p.JLDW from wxmx m left join "
                                  "pjsj p on p.ID = m.PJID where m.RQ>=? and m.RQ<=? and ifnull(m.ZT,'')<>'待用'");
     QVariantList params{from, to};
-    if (text_to_number(part_id) > 0) {
+    if (is_record_id(part_id)) {
         sql += QStringLiteral(" and m.PJID = ?");
         params << part_id;
     }
-    if (text_to_number(kind_id) > 0) {
+    if (is_record_id(kind_id)) {
         sql += QStringLiteral(" and m.KID = ?");
         params << kind_id;
     }

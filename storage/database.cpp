@@ -1068,9 +1068,50 @@ bool is_zero(double value)
     return std::fabs(value) <= 1e-7;
 }
 
+qint64 id_value(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == QLatin1Char('-');
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    const qsizetype digits_start = i;
+    while (i < t.size() && t[i].unicode() >= '0' && t[i].unicode() <= '9')
+        ++i;
+    // A number written with an exponent is read as the program reads numbers.
+    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E')) && i > digits_start) {
+        const double v = text_to_number(t);
+        if (v >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        if (v <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(v);
+    }
+    bool ok = false;
+    const qint64 v = QStringView(t).mid(digits_start, i - digits_start).toLongLong(&ok);
+    if (ok)
+        return negative ? -v : v;
+    if (i == digits_start)
+        return 0;
+    return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
 bool is_record_id(const QString& text)
 {
-    return text_to_number(text) > 1e-7;
+    return id_value(text) > 0;
+}
+
+qint64 id_value_unsigned(const QString& text)
+{
+    const qint64 value = id_value(text);
+    if (value >= 0)
+        return value;
+    return value == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -value;
+}
+
+bool same_record_id(const QString& a, const QString& b)
+{
+    return id_value(a) == id_value(b);
 }
 
 QString database_file_path()

@@ -368,3 +368,13 @@ bool is_zero(double value);
 // True when the text names a record: an ID above zero. What a box where nothing
 // is chosen gives (-1), 0 and the empty text name none.
 bool is_record_id(const QString& text);
+// The ID a text names, read as a 64-bit integer: exact for every ID SQLite
+// holds, where a double is exact to 2^53 only. The text's leading whole number
+// (a fraction cut off, a number past the range held to its end); 0 for a text
+// without one. IDs are compared and bound as these, never as doubles.
+qint64 id_value(const QString& text);
+// The size of the ID a text names, whatever its sign (where a negative one
+// names the parent a new record goes under).
+qint64 id_value_unsigned(const QString& text);
+// True when the two texts name the same ID, compared as integers.
+bool same_record_id(const QString& a, const QString& b);

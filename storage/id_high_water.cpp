@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 // wxsj_cx_dd, the quick search's notes, holds orders' IDs, no records of its own.
@@ -21,8 +22,11 @@ QStringList id_high_water_statements(const QStringList& tables)
         if (!plain.match(table).hasMatch() || table.compare(kIdHighWaterTable, Qt::CaseInsensitive) == 0)
             continue;
         const QString key = table.toLower();
+        // The mark's row is made only where there is none: the table refuses
+        // every write that would lower a mark, a write over a row too.
         statements << QStringLiteral("CREATE TRIGGER IF NOT EXISTS idgw_%1 AFTER DELETE ON %2 BEGIN "
-                                     "INSERT OR IGNORE INTO idgw (BM, ZDID) VALUES ('%1', 0); "
+                                     "INSERT INTO idgw (BM, ZDID) SELECT '%1', OLD.ID "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM idgw WHERE BM = '%1'); "
                                      "UPDATE idgw SET ZDID = OLD.ID WHERE BM = '%1' AND ZDID < OLD.ID; END")
                               .arg(key, table);
     }
@@ -45,13 +49,27 @@ QStringList names_of(Connection& db, const QString& sql)
 
 QStringList missing_id_high_water_triggers(Connection& db)
 {
-    const QStringList present =
-        names_of(db, QStringLiteral("select lower(name) from sqlite_master where type='trigger'"));
+    QHash<QString, QString> present;
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("select lower(name), sql from sqlite_master where type='trigger'")))
+        while (rs.next())
+            present.insert(rs.text(0), rs.text(1));
+    rs.close();
+    static const QString if_not_exists = QStringLiteral("IF NOT EXISTS ");
     QStringList missing;
     for (const QString& table : names_of(db, QString::fromLatin1(kRecordIdTablesSql))) {
         const QStringList statements = id_high_water_statements({table});
-        if (statements.size() > 1 && !present.contains(QStringLiteral("idgw_") + table.toLower()))
-            missing << statements.last();
+        if (statements.size() < 2)
+            continue;
+        const QString name = QStringLiteral("idgw_") + table.toLower();
+        const auto have = present.constFind(name);
+        // The trigger as the database keeps its text; one of an earlier
+        // release (or another tool's) under the name is made again.
+        if (have != present.constEnd() && *have == QString(statements.last()).remove(if_not_exists))
+            continue;
+        if (have != present.constEnd())
+            missing << QStringLiteral("DROP TRIGGER \"%1\"").arg(name);
+        missing << statements.last();
     }
     return missing;
 }

@@ -33,7 +33,8 @@ extern const char* const kRecordIdTablesSql;
 QStringList id_high_water_statements(const QStringList& tables);
 
 // The trigger statements of id_high_water_statements that the database still
-// lacks (the table itself left out), in order.
+// lacks (the table itself left out), in order; a trigger under one of their
+// names whose text differs is dropped first and made again.
 QStringList missing_id_high_water_triggers(Connection& db);
 
 // Creates what is missing of the marks on an open database: the table and the

@@ -247,8 +247,10 @@ SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
             const auto have = of_type.constFind(object.name.toLower());
             if (have == of_type.constEnd()) {
                 gap.steps.push_back({object.table, object.sql});
-            } else if (object.type != QLatin1String("index") && *have != object.sql) {
-                // A trigger or view of an older program does what that program did.
+            } else if (*have != object.sql) {
+                // A trigger or view of an older program does what that program
+                // did; an index another tool made again under the name, on other
+                // columns, serves none of the look-ups it is there for.
                 gap.steps.push_back({object.table, QStringLiteral("DROP %1 ").arg(object.type.toUpper())
                                                        + quoted_name(object.name)});
                 gap.steps.push_back({object.table, object.sql});

@@ -630,6 +630,95 @@ TEST_F(SchemaUpgradeTest, bookkeeping_tables_refuse_deletes_and_lowering_writes)
               QString::number(stamps + 5));
 }
 
+// Another tool makes the index of the order numbers again under its name on
+// another column: the next start makes it as the program has it, and a
+// look-up by number goes through it again.
+TEST_F(SchemaUpgradeTest, an_index_made_again_under_its_name_on_another_column_is_put_back_at_the_start)
+{
+    const QString index_sql = QStringLiteral("select sql from sqlite_master where type='index' and name='wxsj_BH'");
+    const QString shipped = query_text(index_sql);
+    ASSERT_EQ(shipped, QStringLiteral("CREATE INDEX wxsj_BH ON wxsj(BH)"));
+    const auto plan = [] {
+        RecordSet rs;
+        QStringList details;
+        if (rs.open(QStringLiteral("EXPLAIN QUERY PLAN select ID from wxsj where BH=?"), {QStringLiteral("WX1")}))
+            while (rs.next())
+                details << rs.text(3);
+        return details.join(QLatin1Char('/'));
+    };
+    ASSERT_TRUE(plan().contains(QLatin1String("INDEX wxsj_BH"))) << plan().toStdString();
+    g_database.close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP INDEX wxsj_BH; CREATE INDEX wxsj_BH ON wxsj(KHXM)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(query_text(index_sql), shipped);
+    EXPECT_TRUE(plan().contains(QLatin1String("INDEX wxsj_BH"))) << plan().toStdString();
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+}
+
+// The table of the highest IDs refuses another tool's deletes and every write
+// that would lower a mark or make it other than an integer; raising a mark or
+// adding one is no loss. The program's own delete triggers raise the marks as
+// before, also after a start has put back one of them another tool made again
+// as an earlier release had it.
+TEST_F(SchemaUpgradeTest, the_id_marks_refuse_deletes_and_lowering_writes)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (ID, KID, RQ) values (801, '1', '2026-03-05'), "
+                                                  "(802, '1', '2026-03-05'), (900, '1', '2026-03-05')")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from wxsj where ID = 802")));
+    const QString mark = QStringLiteral("select ZDID from idgw where BM = 'wxsj'");
+    ASSERT_EQ(query_text(mark), QStringLiteral("802"));
+    const QString snapshot = QStringLiteral("select group_concat(BM || ':' || quote(ZDID), ' ') from idgw");
+    const QString before = query_text(snapshot);
+    g_database.close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+    for (const char* sql :
+         {"DELETE FROM idgw", "DELETE FROM idgw WHERE BM = 'wxsj'", "UPDATE idgw SET ZDID = 0",
+          "UPDATE idgw SET ZDID = ZDID - 1 WHERE BM = 'wxsj'", "UPDATE idgw SET ZDID = 'x' WHERE BM = 'wxsj'",
+          "UPDATE idgw SET ZDID = 9999.5 WHERE BM = 'wxsj'", "UPDATE idgw SET BM = 'x' WHERE BM = 'wxsj'",
+          "INSERT OR REPLACE INTO idgw (BM, ZDID) VALUES ('wxsj', 1)", "REPLACE INTO idgw (BM, ZDID) VALUES ('wxsj', 0)"}) {
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_CONSTRAINT) << sql;
+        ASSERT_TRUE(g_database.open(database_file_path()));
+        EXPECT_EQ(query_text(snapshot), before) << sql;
+        g_database.close();
+    }
+    EXPECT_EQ(sqlite3_exec(other, "UPDATE idgw SET ZDID = ZDID + 5 WHERE BM = 'wxsj'", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO idgw (BM, ZDID) VALUES ('kept_elsewhere', 3)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // The delete trigger as an earlier release made it, which would write
+    // over a mark with 0.
+    ASSERT_EQ(sqlite3_exec(other,
+                           "DROP TRIGGER idgw_wxsj; CREATE TRIGGER idgw_wxsj AFTER DELETE ON wxsj BEGIN INSERT OR "
+                           "IGNORE INTO idgw (BM, ZDID) VALUES ('wxsj', 0); UPDATE idgw SET ZDID = OLD.ID WHERE BM = "
+                           "'wxsj' AND ZDID < OLD.ID; END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    EXPECT_EQ(query_text(mark), QStringLiteral("807"));
+    // A delete below the mark leaves it; one above raises it.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from wxsj where ID = 801"))) << g_database.last_error().toStdString();
+    EXPECT_EQ(query_text(mark), QStringLiteral("807"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from wxsj where ID = 900"))) << g_database.last_error().toStdString();
+    EXPECT_EQ(query_text(mark), QStringLiteral("900"));
+    EXPECT_EQ(new_record_id(g_database, QStringLiteral("wxsj")), std::optional<qint64>(901));
+    // A table's first delete makes its mark.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into ts (ID, BH) values (55, 'T55')")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from ts where ID = 55")));
+    EXPECT_EQ(query_text(QStringLiteral("select ZDID from idgw where BM = 'ts'")), QStringLiteral("55"));
+}
+
 TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_one_step)
 {
     const QString older = home_path(QStringLiteral("older.wdb"));

@@ -145,6 +145,29 @@ TEST_F(SubjectEditing, edit_keeps_code_and_link_and_passes_its_own_code)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
+// A subject at the top of the 64-bit ID range: an edit saves it under its own
+// ID, and the edit ID of a new subject under it names it as the parent.
+TEST_F(SubjectEditing, a_subject_at_the_top_of_the_id_range_is_edited_and_named_as_a_parent)
+{
+    const QString top = QStringLiteral("9223372036854775807");
+    exec(QStringLiteral("insert into kjkm (ID, BH, XMBH, FXMBH, PX, MC, BZ, XS, XT, QC) "
+                        "values (?, '1002008', ?, '2', 1, '顶行', '', '假', '', '')"),
+         {top, top});
+    SubjectForm form;
+    form.is_new = false;
+    form.edit_id = top;
+    form.record_id = top;
+    form.code = QStringLiteral("1002008");
+    form.name = QStringLiteral("顶行银行");
+    ASSERT_EQ(save_subject(form), top) << prompts->texts().join(';').toStdString();
+    EXPECT_EQ(row(top), QStringLiteral("1002008|%1|2|1|顶行银行||假|").arg(top));
+    EXPECT_EQ(subject_parent_key(top), QStringLiteral("2"));
+    EXPECT_EQ(subject_parent_key(QLatin1Char('-') + top), top);
+    const SubjectForm child = new_form(top, QStringLiteral("子帐户"));
+    EXPECT_EQ(child.code + child.suffix, QStringLiteral("1002008001"));
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(';').toStdString();
+}
+
 TEST_F(SubjectEditing, brand_subjects_take_the_brand_or_the_shared_link)
 {
     SubjectForm own = new_form(QString::number(kBrandFeeHeading), QStringLiteral("海尔维修"));

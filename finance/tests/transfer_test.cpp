@@ -35,6 +35,34 @@ TEST_F(Transfer, money_leaves_the_paying_account_for_the_line_accounts)
     EXPECT_EQ(shown.lines[1].code, QStringLiteral("1002001"));
 }
 
+// Two accounts at the top of the 64-bit ID range, closer together than a
+// double can tell: a transfer between them is saved and posts each by its own
+// ID; a line on the paying account itself is still refused.
+TEST_F(Transfer, accounts_at_the_top_of_the_id_range_are_told_apart)
+{
+    const QString top = QStringLiteral("9223372036854775807");
+    const QString below = QStringLiteral("9223372036854775806");
+    for (const auto& [id, code] : {std::pair{top, "1002008"}, std::pair{below, "1002009"}})
+        exec(QStringLiteral("insert into kjkm (ID, BH, XMBH, FXMBH, PX, MC, XS, XT, QC) values (?, ?, ?, '2', 1, ?, '假', '', '')"),
+             {id, QString::fromUtf8(code), id, QString::fromUtf8(code)});
+    TransferVoucher v = transfer_voucher();
+    v.account_id = top;
+    v.lines = {{below, QStringLiteral("1002009"), QStringLiteral("1002009"), QStringLiteral("100"), QString()}};
+    ASSERT_TRUE(save_transfer(v)) << prompts->texts().join(';').toStdString();
+    EXPECT_EQ(rows_of(v.id), QStringList({top + ":-100", below + ":100"}));
+    EXPECT_EQ(balance(top), QStringLiteral("-100"));
+    EXPECT_EQ(balance(below), QStringLiteral("100"));
+    EXPECT_INVARIANTS_HOLD();
+
+    TransferVoucher same = transfer_voucher();
+    same.number = QStringLiteral("ZZ-2");
+    same.account_id = top;
+    same.lines = {{top, QStringLiteral("1002008"), QStringLiteral("1002008"), QStringLiteral("100"), QString()}};
+    prompts->shown.clear();
+    EXPECT_FALSE(save_transfer(same));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第1行：帐户名称和付款帐户名称不能相同！")});
+}
+
 TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
 {
     const QString before = dump();

@@ -26,6 +26,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <tuple>
+
 namespace {
 
 // The account boxes the rights editor writes for every account there is, the
@@ -303,6 +305,25 @@ TEST_F(ChartOfAccounts, balance_delete_rules_and_refused_accounts)
     EXPECT_EQ(prompts->texts(), QStringList{"确定删除吗?"});
     EXPECT_FALSE(window.find_item(closed));
     EXPECT_EQ(count(QStringLiteral("select ID from kjkm where ID=?"), {closed}), 0);
+}
+
+// Accounts at the top of the 64-bit ID range, closer together than a double
+// can tell: the one the operator may not use is hidden, its neighbour shown.
+TEST_F(ChartOfAccounts, an_account_at_the_top_of_the_id_range_the_operator_may_not_use_is_hidden)
+{
+    const QString top = QStringLiteral("9223372036854775807");
+    const QString below = QStringLiteral("9223372036854775806");
+    for (const auto& [id, code, name] : {std::tuple{top, "1002008", "不可用银行"}, std::tuple{below, "1002009", "可用银行"}})
+        exec(QStringLiteral("insert into kjkm (ID, BH, XMBH, FXMBH, PX, MC, XS, XT, QC) values (?, ?, ?, '2', 1, ?, '假', '', '')"),
+             {id, QString::fromUtf8(code), id, QString::fromUtf8(name)});
+    g_operator_rights = accounts_ticked_but(top);
+
+    ChartOfAccountsWindow window;
+    window.show();
+    const QStringList texts = tree_texts(window.tree());
+    EXPECT_FALSE(texts.contains(QStringLiteral("1002008     不可用银行")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("1002009     可用银行")));
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(';').toStdString();
 }
 
 TEST_F(ChartOfAccounts, stopped_view_and_adding_a_child_reselects_the_parent)
