@@ -637,9 +637,8 @@ bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest, 
 bool finish_document_lines(const QString& document_id)
 {
     SaveInProgress save = saves_in_progress().take(document_prefix(document_id));
-    // The removed lines were kept in the order the delete gives them back.
-
-    // What a removed line's rows could not keep stays with those rows: booked
+    // The removed lines were kept last written first, the order a delete
+    // gives them back in. What a removed line's rows could not keep stays with those rows: booked
     // on the document for each row, never carried by another line.
     return reverse_lines(save.removed, save.remainders, save.holdings) && holdings_suffice(save.holdings)
            && book_row_remainders(document_id, save.remainders, false) && book_unkept_stock_value(document_id);

@@ -142,8 +142,9 @@ struct LineKey {
 // kind's own row and moves_difference says its kind moves one row: it moves
 // only the difference, at the source's cost of the moment (more goes out or
 // comes in through the rule; less gives back that share of what the line put
-// in). Each stored line pairs once, in line order; a pending one, which moved
-// nothing, never does.
+// in; a purchase's row moves by the difference of its two amounts, quantity x
+// price each). Each stored line pairs once, in line order; a pending one,
+// which moved nothing, never does.
 struct LinePairing {
     QList<int> stored;    // per fresh key: its stored line, or -1
     QList<bool> changed;  // per fresh key: paired with a line of another quantity
@@ -157,8 +158,8 @@ LinePairing pair_stored_lines(const QList<StoredLine>& stored, const QList<LineK
 bool read_stored_lines(const QString& document_id, QList<StoredLine>& lines, const QString& spared_state = QString());
 
 // A save (lines_follow) or a delete removes the document's stored lines.
-// A delete reverses every line at once: each row gives back exactly what the
-// line put in it, the receiving set of a transfer first; what a row cannot
+// A delete reverses every line at once, last written first: each row gives
+// back exactly what the line put in it, the receiving set of a transfer first; what a row cannot
 // keep of that (a row left at quantity 0 with a value, or with a value of the
 // other sign) is booked apart for that row, and so is every remainder the
 // document booked for its rows (deleted_document_note). A save keeps the
