@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -680,7 +682,8 @@ QString print_fault_message(const QString& fault)
            + (fault.isEmpty() ? QStringLiteral("打印机无法打印，请检查打印机后再试。") : fault);
 }
 
-void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QWidget* owner)
+void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QWidget* owner,
+                             std::function<bool()> document_check)
 {
     if (!grid || !may_print_now(grid))
         return;
@@ -700,13 +703,43 @@ void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QW
     apply_grid_page_layout(*grid, printer);
     QPrintPreviewDialog dialog(&printer, owner);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [grid, &heading, &dialog](QPrinter* target) {
-        QString fault;
-        if (!render_grid(*grid, *target, heading, &fault))
-            show_message(print_fault_message(fault), QString(), PromptIcon::None, &dialog);
+    const PreviewPrint print(grid, std::move(document_check));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [grid, &heading, &dialog, &print](QPrinter* target) {
+        draw_preview_request(&dialog, *target, print, [grid, &heading](QPrinter& on, QString* fault) {
+            return render_grid(*grid, on, heading, fault);
+        });
     });
     dialog.resize(1000, 760);
     dialog.exec();
+}
+
+PreviewPrint::PreviewPrint(QWidget* page, std::function<bool()> document_check)
+    : command_(KeptCommand::current()), page_(page), document_check_(std::move(document_check))
+{
+}
+
+bool PreviewPrint::allowed() const
+{
+    if (!command_.resume())
+        return false;
+    if (document_check_ && !document_check_())
+        return false;
+    return may_print_now(page_);
+}
+
+void draw_preview_request(QDialog* preview, QPrinter& printer, const PreviewPrint& print,
+                          const std::function<bool(QPrinter&, QString*)>& draw)
+{
+    // The preview draws its own pages into pictures; anything else is a print.
+    const bool on_screen = printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Picture;
+    std::optional<FileGate> gate;
+    if (!on_screen && (!print.allowed() || (writes_pdf_file(printer) && !gate.emplace().passed()))) {
+        preview->close();
+        return;
+    }
+    QString fault;
+    if (!draw(printer, &fault))
+        show_message(print_fault_message(fault), QString(), PromptIcon::None, preview);
 }
 
 void set_grid_preview_handler(GridPreviewHandler handler)

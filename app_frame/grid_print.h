@@ -4,14 +4,17 @@
 // total line, margins and a page footer. Every list window's 打印 shows this
 // preview.
 
+#include "app_frame/operator_guard.h"
+
 #include <functional>
 #include <utility>
 
 #include <QList>
-
+#include <QPointer>
 #include <QString>
 
 class DataGrid;
+class QDialog;
 class QPrinter;
 class QWidget;
 
@@ -71,9 +74,42 @@ bool render_grid_pdf(const DataGrid& grid, const QString& path, const GridPrintH
 
 // The print preview "打印预览" of the grid, modal; the operator prints or closes
 // from there. A print that could not be written says so in one box
-// (print_fault_message).
+// (print_fault_message). A list that prints a stored document (a settlement's
+// orders) passes the check its first press made of that document
+// (may_print_stored_document); its preview asks it again when it prints.
 void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading = GridPrintHeading(),
-                             QWidget* owner = nullptr);
+                             QWidget* owner = nullptr, std::function<bool()> document_check = {});
+
+// --- the print of a shown preview
+// A shown preview prints at a later press of its own, perhaps after another
+// computer took the operator's login, his row or a right away: an act that asks
+// again, at that moment, what the first press asked. It keeps the command that
+// showed it (the operator and the rights it was granted), the page it was shown
+// from and the check of the document it shows.
+class PreviewPrint {
+public:
+    PreviewPrint(QWidget* page, std::function<bool()> document_check);
+    // Resumes the kept command and asks, as stored now, the document's check
+    // (its warehouses, accounts and 90010) and may_print_now of the page (the
+    // operator, the rights the command was granted, the page's right). False
+    // after the refusal (on its way back to the login window where the
+    // operator's standing is gone), or without a word when another operator,
+    // or none, is logged in now.
+    bool allowed() const;
+
+private:
+    KeptCommand command_;
+    QPointer<QWidget> page_;
+    std::function<bool()> document_check_;
+};
+
+// What a preview dialog draws when it asks for pages: its own pages on screen
+// as they are; a print, to paper or to a PDF file, only when print.allowed(),
+// and a PDF file inside the file gate, as an export. Refused, nothing is drawn
+// and the preview closes. A print that could not be written says so in one box
+// (print_fault_message).
+void draw_preview_request(QDialog* preview, QPrinter& printer, const PreviewPrint& print,
+                          const std::function<bool(QPrinter&, QString*)>& draw);
 
 // The box of a print that did not reach its printer or file: "打印失败！" and
 // the fault, or the printer's plain refusal when no fault was named.

@@ -140,6 +140,23 @@ QStringList rights_granted_to_command()
     return codes;
 }
 
+KeptCommand KeptCommand::current()
+{
+    KeptCommand command;
+    command.operator_id_ = g_operator_id;
+    command.rights_ = rights_granted_to_command();
+    return command;
+}
+
+bool KeptCommand::resume() const
+{
+    if (g_operator_id != operator_id_)
+        return false;
+    for (const QString& code : rights_)
+        note_right_granted(code);
+    return true;
+}
+
 bool operator_may_still_write()
 {
     return operator_may_still_write_with(QString());

@@ -34,6 +34,23 @@ void note_right_granted(const QString& code);
 // prints ask again as the operator's rights are stored now.
 QStringList rights_granted_to_command();
 
+// A command kept for an act the operator makes later on what it showed (the
+// print of a shown preview): the operator it ran for and the rights it was
+// granted. Resumed at that act, its rights are the current command's again, so
+// that the act asks them as stored at that moment.
+class KeptCommand {
+public:
+    // The current command (an empty one without a logged-in operator).
+    static KeptCommand current();
+    // False when the operator logged in now is not the one it ran for (a
+    // return to the login came between): the act is not his, and asks nothing.
+    bool resume() const;
+
+private:
+    QString operator_id_;
+    QStringList rights_;
+};
+
 // The check the write transaction runs: true when the operator may still write.
 // Refusing, it has arranged the return to the login window.
 bool operator_may_still_write();

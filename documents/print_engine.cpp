@@ -457,7 +457,8 @@ bool print_document(Connection& database, const QString& template_id, const QStr
                     table.set_text(r, c, QString());
             }
     }
-    show_print_preview(table);
+    // Its print asks again, at that press, what this one asked of the document.
+    show_print_preview(table, nullptr, [document_id] { return may_print_stored_document(document_id); });
     return true;
 }
 

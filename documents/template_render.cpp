@@ -24,6 +24,18 @@ namespace {
 
 PrintPreviewHandler g_preview_handler;
 
+// The preview shown of a table, and what its print asks.
+struct ShownPreview {
+    QPointer<QPrintPreviewDialog> dialog;
+    std::shared_ptr<const PreviewPrint> print;
+};
+
+QHash<const TemplateTable*, ShownPreview>& shown_previews()
+{
+    static QHash<const TemplateTable*, ShownPreview> previews;
+    return previews;
+}
+
 // Layout units (0.1 mm) to device pixels.
 double to_pixels(double tenths_mm, const QPrinter& printer)
 {
@@ -183,7 +195,7 @@ void set_print_preview_handler(PrintPreviewHandler handler)
     g_preview_handler = std::move(handler);
 }
 
-void show_print_preview(TemplateTable& table, QWidget* owner)
+void show_print_preview(TemplateTable& table, QWidget* owner, std::function<bool()> document_check)
 {
     if (!may_print_now(owner))
         return;
@@ -207,8 +219,10 @@ void show_print_preview(TemplateTable& table, QWidget* owner)
         g_preview_handler(table);
         return;
     }
-    static QHash<const TemplateTable*, QPointer<QPrintPreviewDialog>> open_previews;
-    QPointer<QPrintPreviewDialog>& dialog = open_previews[&table];
+    ShownPreview& shown = shown_previews()[&table];
+    // The preview prints what it shows now, asking what this print asked.
+    shown.print = std::make_shared<const PreviewPrint>(owner, std::move(document_check));
+    QPointer<QPrintPreviewDialog>& dialog = shown.dialog;
     if (!dialog) {
         // A preview asked for from a modal document window belongs to it;
         // otherwise that window's modality would keep the preview from input.
@@ -220,9 +234,11 @@ void show_print_preview(TemplateTable& table, QWidget* owner)
         dialog->setWindowTitle(QStringLiteral("打印预览"));
         QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
         QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, [&table, dialog = dialog.data()](QPrinter* target) {
-            QString fault;
-            if (!render_template(table, *target, &fault))
-                show_message(print_fault_message(fault), QString(), PromptIcon::None, dialog);
+            // Held while it draws: showing the table again meanwhile replaces it.
+            const std::shared_ptr<const PreviewPrint> print = shown_previews().value(&table).print;
+            draw_preview_request(dialog, *target, *print, [&table](QPrinter& on, QString* fault) {
+                return render_template(table, on, fault);
+            });
         });
         dialog->setModal(false);
         dialog->showMaximized();

@@ -24,7 +24,12 @@ bool render_template_pdf(const TemplateTable& table, const QString& path, QStrin
 // per table; showing it again brings the open one to the front with the table's
 // new content. A print that could not be written says so in one box. A table that lives in a window passes that window as owner, so
 // the preview closes with it and never draws a table that is gone.
-void show_print_preview(TemplateTable& table, QWidget* owner = nullptr);
+// The preview's print is an act of its own (draw_preview_request): it asks
+// again, as stored at that moment, what the print that showed it asked: the
+// operator, the rights that command was granted, the owner's page right and,
+// for a stored document, document_check (may_print_stored_document). Refused,
+// nothing is printed and the preview closes.
+void show_print_preview(TemplateTable& table, QWidget* owner = nullptr, std::function<bool()> document_check = {});
 
 // Replaces what show_print_preview does (tests); an empty function restores the window.
 using PrintPreviewHandler = std::function<void(TemplateTable&)>;

@@ -598,8 +598,13 @@ void BatchSettlementWindow::print_preview()
 {
     if (!check_right(kind_action_right(kind_id(g_batch_settlement_kind_info), KindAction::Print), true))
         return;
-    // A stored settlement prints with the rights of the accounts it touches.
-    if (!g_batch_settlement_doc_id.isEmpty() && !may_print_stored_document(g_batch_settlement_doc_id))
+    // A stored settlement prints with the rights of the accounts it touches,
+    // at this press and again when its preview prints.
+    const QString document_id = g_batch_settlement_doc_id;
+    const auto document_check = [document_id] {
+        return document_id.isEmpty() || may_print_stored_document(document_id);
+    };
+    if (!document_check())
         return;
     show_grid_print_preview(
         grid_,
@@ -613,7 +618,7 @@ void BatchSettlementWindow::print_preview()
                           {QStringLiteral("合计金额"), total_->text()},
                           {QStringLiteral("本次结算"), settled_now_->currentText()},
                           {QStringLiteral("优惠"), discount_->text()}})},
-        this);
+        this, document_check);
 }
 
 void BatchSettlementWindow::run_left_toolbar(int index)

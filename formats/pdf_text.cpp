@@ -3,6 +3,7 @@
 #include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/environment_faults.h"
+#include "storage/file_gate.h"
 
 #include <QFile>
 #include <QFont>
@@ -343,14 +344,6 @@ QHash<const QPrinter*, PendingFile>& pending_files()
     return files;
 }
 
-// The printer writes a PDF file itself (not the pages of a preview, which
-// paints on the same printer through an engine of its own).
-bool writes_pdf_file(QPrinter& printer)
-{
-    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
-           && printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
-}
-
 void set_fault(QString* fault, const QString& text)
 {
     if (fault)
@@ -359,11 +352,25 @@ void set_fault(QString* fault, const QString& text)
 
 } // namespace
 
+// Not the pages of a preview, which paints on the same printer through an
+// engine of its own.
+bool writes_pdf_file(QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+           && printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
+}
+
 bool begin_printing(QPainter& painter, QPrinter& printer, QString* fault)
 {
     if (!writes_pdf_file(printer))
         return painter.begin(&printer);
     const QString target = printer.outputFileName();
+    // A PDF file is an export: for a logged-in operator, only a print that
+    // passed the file gate writes one.
+    if (!file_writes_allowed()) {
+        set_fault(fault, QStringLiteral("当前操作员已不能导出数据。"));
+        return false;
+    }
     // Never begun where the file cannot be written.
     if (const QString why = file_write_fault_message(target, 0, resolved_database_path()); !why.isEmpty()) {
         set_fault(fault, why);

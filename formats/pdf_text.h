@@ -29,6 +29,10 @@ class QPrinter;
 // False when the file cannot be read or written.
 bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, const QString& printed = QString());
 
+// Whether painting on the printer writes a PDF file (a print to a file, not a
+// printer's queue nor a preview's pages on screen).
+bool writes_pdf_file(QPrinter& printer);
+
 // Begins painting on the printer. A print to a PDF file is drawn into a
 // scratch file of its own and put in place by end_printing only whole: a file
 // that cannot be written there (its folder missing or read-only, the file

@@ -1,6 +1,8 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
+#include "app_frame/operator_guard.h"
+#include "app_frame/rights.h"
 #include "formats/pdf_text.h"
 #include "formats/zip_archive.h"
 #include "storage/codec.h"
@@ -307,6 +309,28 @@ TEST_F(GridPrintTest, a_list_printed_to_a_file_on_a_full_disk_says_so_and_leaves
     EXPECT_TRUE(read_file(path).trimmed().endsWith("%%EOF"));
     if (const std::optional<QString> text = pdf_text(path))
         EXPECT_TRUE(text->contains(QStringLiteral("客户40"))) << text->toStdString();
+}
+
+// A PDF file is an export: for a logged-in operator it is written only inside
+// the file gate, which a preview's print opens; a road that forgot the gate
+// writes nothing and says why.
+TEST_F(GridPrintTest, a_pdf_is_written_for_a_logged_in_operator_only_through_the_file_gate)
+{
+    DataGrid grid;
+    fill_grid(grid, 3, 200);
+    log_in_new_operator(QStringLiteral("张三"), full_rights_text());
+    const QString path = home_path(QStringLiteral("客户.pdf"));
+    QString fault;
+    EXPECT_FALSE(render_grid_pdf(grid, path, QStringLiteral("往来单位"), &fault));
+    EXPECT_EQ(fault, QStringLiteral("当前操作员已不能导出数据。"));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    {
+        const FileGate gate;
+        ASSERT_TRUE(gate.passed());
+        EXPECT_TRUE(render_grid_pdf(grid, path, QStringLiteral("往来单位"), &fault)) << fault.toStdString();
+    }
+    EXPECT_TRUE(read_file(path).trimmed().endsWith("%%EOF"));
+    stop_operator_guard();
 }
 
 // The repair list as an operator sets it up: 处理, 18 shown columns and the

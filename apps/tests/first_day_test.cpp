@@ -14,6 +14,7 @@
 #include "app_frame/grid_print.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/password.h"
@@ -791,7 +792,11 @@ TEST_F(FirstDay, the_first_purchase_and_the_parts_list_print_to_pdf)
     const QString purchase = stock_document(QStringLiteral("2"), supplier, QStringLiteral("10"), QStringLiteral("30"));
     ASSERT_FALSE(purchase.isEmpty());
     const QString document_pdf = home_path(QStringLiteral("purchase.pdf"));
-    set_print_preview_handler([&](TemplateTable& t) { EXPECT_TRUE(render_template_pdf(t, document_pdf)); });
+    // Written as the preview's print to a file writes it: through the file gate.
+    set_print_preview_handler([&](TemplateTable& t) {
+        const FileGate gate;
+        EXPECT_TRUE(gate.passed() && render_template_pdf(t, document_pdf));
+    });
     static TemplateTable table;
     EXPECT_TRUE(print_document(g_database, value(QStringLiteral("select ID from dylb where KID='2' and XT='1'")),
                                purchase, table));
@@ -802,7 +807,8 @@ TEST_F(FirstDay, the_first_purchase_and_the_parts_list_print_to_pdf)
     ASSERT_TRUE(catalogue);
     const QString list_pdf = home_path(QStringLiteral("parts.pdf"));
     set_grid_preview_handler([&](DataGrid* grid, const GridPrintHeading& heading) {
-        EXPECT_TRUE(render_grid_pdf(*grid, list_pdf, heading));
+        const FileGate gate;
+        EXPECT_TRUE(gate.passed() && render_grid_pdf(*grid, list_pdf, heading));
     });
     click_tool(catalogue->findChild<QToolBar*>(), QStringLiteral("打印"));
     set_grid_preview_handler({});

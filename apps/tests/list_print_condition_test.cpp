@@ -21,6 +21,7 @@
 #include "app_frame/tests/support/test_support.h"
 #include "storage/database.h"
 #include "apps/korvel/register_windows.h"
+#include "print_control.h"
 #include "program_sources.h"
 #include "documents/template_render.h"
 #include "staff/payroll_query_window.h"
@@ -70,59 +71,6 @@ template <typename W>
 std::unique_ptr<QWidget> make_window()
 {
     return std::make_unique<W>();
-}
-
-// 打印 as the operator presses it: the window's button, or its toolbar's or
-// menu's action; a 打印 that drops a menu down takes the menu's 打印预览.
-QAction* preview_in(const QMenu* menu)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text().trimmed() == QStringLiteral("打印预览"))
-            return action;
-    return nullptr;
-}
-
-std::function<void()> print_control(QWidget* window)
-{
-    for (auto* button : window->findChildren<QAbstractButton*>()) {
-        if (button->text().trimmed() != QStringLiteral("打印") || !button->isVisibleTo(window))
-            continue;
-        const QMenu* menu = nullptr;
-        bool drops_down = false;  // a click only drops the menu down
-        if (auto* tool = qobject_cast<QToolButton*>(button)) {
-            menu = tool->menu() ? tool->menu() : tool->defaultAction() ? tool->defaultAction()->menu() : nullptr;
-            drops_down = tool->popupMode() == QToolButton::InstantPopup;
-        } else if (auto* push = qobject_cast<QPushButton*>(button)) {
-            menu = push->menu();
-            drops_down = true;
-        }
-        if (QAction* preview = preview_in(menu))
-            return [preview] { preview->trigger(); };
-        if (menu && drops_down)
-            continue;
-        return [button] { button->click(); };
-    }
-    for (auto* action : window->findChildren<QAction*>()) {
-        if (action->text().trimmed() != QStringLiteral("打印"))
-            continue;
-        if (action->menu()) {
-            if (QAction* preview = preview_in(action->menu()))
-                return [preview] { preview->trigger(); };
-            continue;
-        }
-        return [action] { action->trigger(); };
-    }
-    return {};
-}
-
-bool press_print(QWidget* window)
-{
-    const std::function<void()> press = print_control(window);
-    if (press)
-        press();
-    return bool(press);
 }
 
 class ListPrintConditionTest : public KorvelTest {
@@ -186,15 +134,6 @@ TEST_F(ListPrintConditionTest, every_list_prints_its_searched_condition_not_the_
 }
 
 
-// A window that prints the list or a template asks the operator to choose
-// first (打印组合框): the walk chooses its first entry, as he would.
-void choose_print_entry(QWidget* window)
-{
-    for (QComboBox* box : window->findChildren<QComboBox*>(QStringLiteral("打印组合框")))
-        if (box->currentIndex() < 0 && box->count() > 0)
-            box->setCurrentIndex(0);
-}
-
 // Every window name the program's code registers, read from the registrations
 // themselves, so that a window added later is walked without being named here.
 QStringList registered_window_names()
@@ -239,6 +178,14 @@ private:
     QTimer timer_;
 };
 
+bool is_document_window(const QString& name)
+{
+    for (const DocumentFamily& family : document_families())
+        if (name == QStringView(family.window))
+            return true;
+    return false;
+}
+
 // The walk over every registered window, in the small shop.
 class PrintWalk : public KorvelTest {
 protected:
@@ -277,6 +224,10 @@ protected:
                 *family.id_global = id;
                 tag = id.isEmpty() ? QStringLiteral("新增") : QStringLiteral("修改");
             }
+        // The template designer opens on the first template, as its print
+        // commands open it.
+        if (name == QStringLiteral("PrintTemplateWindow"))
+            g_print_template_id = query_text(QStringLiteral("select min(ID) from dylb"));
         const HeldOpenGuard guard;
         const bool opened = open_window(name, WindowMode::Modeless, tag);
         EXPECT_FALSE(guard.held) << name.toStdString() << ": its opening held a dialog open";
@@ -319,6 +270,120 @@ protected:
         if (guard)
             delete guard.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // 李四 (staff 2) logs in as an ordinary operator whose rights his row
+    // holds, every right granted.
+    void log_in_with_every_right()
+    {
+        stop_operator_guard();
+        if (!g_database.is_open())
+            ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set CZY='真', XS='假', XT='0', QX=? where ID=?"),
+                                       {full_rights_text(), test_shop::kStaff}));
+        test_shop::start_session();
+        start_operator_guard();
+    }
+
+    // The walk of another computer's takeaways over every window with a print
+    // (control finds it). The window is opened as a page opened through a
+    // right, as a menu leaves it, while 李四 holds every right, and a press in
+    // it starts the command. print(press, take) presses the print with take,
+    // the takeaway, run where the test puts it, and says whether anything was
+    // printed. With nothing taken it prints, and the rights it was granted are
+    // noted; then, in turn, those rights, the page's right, his login and, for
+    // a document, the rights of its warehouse and account are taken: nothing is
+    // printed and the program goes back to the login window. Gives the faults;
+    // refused counts the refusals.
+    QStringList walk_takeaways(const std::function<std::function<void()>(QWidget*)>& control,
+                               const std::function<bool(const std::function<void()>& press,
+                                                        const std::function<void()>& take)>& print,
+                               int& refused)
+    {
+        const QString database = home_path(QStringLiteral("qz_data.wdb"));
+        const QString page_right = QStringLiteral("4171");
+        const QString row = QStringLiteral("update ygsj set QX=? where ID=?");
+        const auto set_rights = [&](const QStringList& taken) {
+            EXPECT_TRUE(execute_on_own_connection(database, row, {full_rights_without(taken), test_shop::kStaff}));
+        };
+        enum class Taken { Nothing, PrintRights, PageRight, Login, DocumentRecords };
+        QStringList faults;
+        for (const QString& name : registered_window_names()) {
+            SCOPED_TRACE(name.toStdString());
+            QStringList granted;  // the print's rights, with nothing taken
+            for (const Taken taken :
+                 {Taken::Nothing, Taken::PrintRights, Taken::PageRight, Taken::Login, Taken::DocumentRecords}) {
+                if (taken == Taken::DocumentRecords && !is_document_window(name))
+                    continue;
+                // A print that asks no right of its own asks its page's (the pass after).
+                if (taken == Taken::PrintRights && granted.isEmpty())
+                    continue;
+                log_in_with_every_right();
+                prompts->shown.clear();
+                // A refusal on its way back to the login may close the window.
+                QPointer<QWidget> window;
+                {
+                    const PageOpeningRight opening(page_right);
+                    window = open_walked(name);
+                }
+                const std::function<void()> press = window ? control(window) : std::function<void()>();
+                if (!press) {
+                    if (window)
+                        close_walked(window.data());
+                    break;
+                }
+                choose_print_entry(window);
+                // A press in the page starts the command: it holds the page's
+                // right, and the rights granted from then on are the print's.
+                QMouseEvent start(QEvent::MouseButtonPress, QPointF(1, 1), window->mapToGlobal(QPointF(1, 1)),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(window, &start);
+                const auto take = [&] {
+                    switch (taken) {
+                    case Taken::Nothing: break;
+                    case Taken::PrintRights: set_rights(granted); break;
+                    case Taken::PageRight: set_rights({page_right}); break;
+                    case Taken::Login:
+                        EXPECT_TRUE(execute_on_own_connection(
+                            database, QStringLiteral("update ygsj set CZY='假' where ID=?"), {test_shop::kStaff}));
+                        break;
+                    case Taken::DocumentRecords:
+                        set_rights({QStringLiteral("911") + test_shop::kWarehouse, QStringLiteral("912") + test_shop::kCash});
+                        break;
+                    }
+                };
+                const HeldOpenGuard guard;
+                const bool printed = print(press, take);
+                EXPECT_FALSE(guard.held) << "its print held a dialog open";
+                const QString taken_index = QString::number(static_cast<int>(taken));
+                if (taken == Taken::Nothing) {
+                    granted = rights_granted_to_command();
+                    granted.removeAll(page_right);
+                    if (!printed)
+                        faults << name + QStringLiteral(": printed nothing with every right ") + prompts->texts().join('|');
+                    close_walked(window.data());
+                    continue;
+                }
+                if (printed)
+                    faults << name + QStringLiteral(": printed after takeaway ") + taken_index;
+                if (!QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 20000)) {
+                    faults << name + QStringLiteral(": not back at the login after takeaway ") + taken_index
+                                  + QLatin1Char(' ') + prompts->texts().join('|');
+                    close_walked(window.data());
+                    continue;
+                }
+                ++refused;
+                const QString said = prompts->last_text();
+                if (!said.startsWith(QStringLiteral("当前操作员")))
+                    faults << name + QStringLiteral(": said ") + said;
+                LoginWindow::instance()->deleteLater();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                close_walked(window.data());
+            }
+        }
+        log_in_with_every_right();
+        stop_operator_guard();
+        return faults;
     }
 
     // Presses 打印 and prints the preview it shows to the file; true when a
@@ -449,14 +514,6 @@ TEST_F(PrintWalk, every_print_to_an_unwritable_file_says_so_once_and_leaves_no_f
     EXPECT_GT(walked, 20);
 }
 
-bool is_document_window(const QString& name)
-{
-    for (const DocumentFamily& family : document_families())
-        if (name == QStringView(family.window))
-            return true;
-    return false;
-}
-
 // The boxes of a list window that an operator may change after its search:
 // line edits and date boxes of its own (not a combo's, not a grid's editor).
 void change_search_boxes(QWidget* window, const QString& text, const QDate& date)
@@ -535,111 +592,41 @@ TEST_F(PrintWalk, every_list_prints_the_condition_it_was_built_with_not_the_boxe
 // operator is told and goes back to the login window.
 TEST_F(PrintWalk, every_print_asks_the_operator_as_stored_now_before_anything_is_rendered)
 {
-    const QString database = home_path(QStringLiteral("qz_data.wdb"));
-    const QString page_right = QStringLiteral("4171");
     int rendered = 0;
     set_grid_preview_handler([&](DataGrid*, const GridPrintHeading&) { ++rendered; });
     set_print_preview_handler([&](TemplateTable&) { ++rendered; });
-    // 李四 (staff 2) logs in as an ordinary operator whose rights his row holds.
-    const auto log_in = [&] {
-        stop_operator_guard();
-        if (!g_database.is_open())
-            ASSERT_TRUE(g_database.open(database));
-        ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set CZY='真', XS='假', XT='0', QX=? where ID=?"),
-                                       {full_rights_text(), test_shop::kStaff}));
-        test_shop::start_session();
-        start_operator_guard();
-    };
-    enum class Taken { Nothing, PageRight, PrintRights, Login, DocumentRecords };
-    QStringList faults;
     int refused = 0;
-    for (const QString& name : registered_window_names()) {
-        SCOPED_TRACE(name.toStdString());
-        QStringList granted;
-        for (const Taken taken :
-             {Taken::Nothing, Taken::PageRight, Taken::PrintRights, Taken::Login, Taken::DocumentRecords}) {
-            if (taken == Taken::DocumentRecords && !is_document_window(name))
-                continue;
-            log_in();
-            prompts->shown.clear();
-            // A refusal on its way back to the login may close the window.
-            QPointer<QWidget> window;
-            {
-                // Kept as a page opened through its right, as a menu leaves it.
-                const PageOpeningRight opening(page_right);
-                window = open_walked(name);
-            }
-            const std::function<void()> press = window ? print_control(window) : std::function<void()>();
-            if (!press) {
-                if (window)
-                    close_walked(window.data());
-                break;
-            }
-            choose_print_entry(window);
-            // A press in the page starts the command: it holds the page's right,
-            // and the rights granted from then on are the print's.
-            QMouseEvent start(QEvent::MouseButtonPress, QPointF(1, 1), window->mapToGlobal(QPointF(1, 1)),
-                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(window, &start);
-            // A print that asks no right of its own asks its page's (the pass before).
-            if (taken == Taken::PrintRights && granted.isEmpty()) {
-                close_walked(window.data());
-                continue;
-            }
-            const QString row = QStringLiteral("update ygsj set QX=? where ID=?");
-            switch (taken) {
-            case Taken::Nothing:
-                break;
-            case Taken::PrintRights:
-                ASSERT_TRUE(execute_on_own_connection(database, row, {full_rights_without(granted), test_shop::kStaff}));
-                break;
-            case Taken::PageRight:
-                ASSERT_TRUE(execute_on_own_connection(database, row, {full_rights_without({page_right}), test_shop::kStaff}));
-                break;
-            case Taken::Login:
-                ASSERT_TRUE(execute_on_own_connection(database, QStringLiteral("update ygsj set CZY='假' where ID=?"),
-                                                      {test_shop::kStaff}));
-                break;
-            case Taken::DocumentRecords:
-                ASSERT_TRUE(execute_on_own_connection(
-                    database, row,
-                    {full_rights_without({QStringLiteral("911") + test_shop::kWarehouse, QStringLiteral("912") + test_shop::kCash}),
-                     test_shop::kStaff}));
-                break;
-            }
-            rendered = 0;
-            const HeldOpenGuard guard;
-            press();
-            if (taken == Taken::Nothing) {
-                granted = rights_granted_to_command();
-                granted.removeAll(page_right);
-                if (rendered == 0)
-                    faults << name + QStringLiteral(": printed nothing with every right ") + prompts->texts().join('|');
-                close_walked(window.data());
-                continue;
-            }
-            const bool back = QTest::qWaitFor([&] { return LoginWindow::instance() != nullptr || rendered != 0; }, 20000)
-                              && LoginWindow::instance() != nullptr;
-            const int taken_index = static_cast<int>(taken);
-            if (rendered != 0)
-                faults << name + QStringLiteral(": rendered after takeaway %1").arg(taken_index);
-            if (!back) {
-                faults << name + QStringLiteral(": not back at the login after takeaway %1 ").arg(taken_index)
-                              + prompts->texts().join('|');
-                close_walked(window.data());
-                continue;
-            }
-            ++refused;
-            const QString said = prompts->last_text();
-            if (!said.startsWith(QStringLiteral("当前操作员")))
-                faults << name + QStringLiteral(": said ") + said;
-            LoginWindow::instance()->deleteLater();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            close_walked(window.data());
-        }
-    }
-    log_in();
-    stop_operator_guard();
+    const QStringList faults = walk_takeaways(print_control, [&](const std::function<void()>& press,
+                                                                 const std::function<void()>& take) {
+        take();
+        rendered = 0;
+        press();
+        return rendered != 0;
+    }, refused);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(refused, 60);
+}
+
+// A shown preview prints at a later press of its own. Every print the program
+// registers shows its preview while every right is held; then, before the
+// preview's print, another computer takes away in turn the rights the print
+// was granted, the right of the page it was shown from, the operator's login
+// and, for a document, the rights of its warehouse and account. The preview's
+// print to a PDF file writes nothing and the program goes back to the login
+// window; with nothing taken away it prints.
+TEST_F(PrintWalk, every_shown_preview_asks_the_operator_as_stored_now_when_it_prints)
+{
+    const QString prints = home_path(QStringLiteral("prints"));
+    ASSERT_TRUE(QDir().mkpath(prints));
+    int n = 0;
+    int refused = 0;
+    const QStringList faults = walk_takeaways(preview_control, [&](const std::function<void()>& press,
+                                                                   const std::function<void()>& take) {
+        const QString pdf = prints + QStringLiteral("/%1.pdf").arg(++n);
+        const bool shown = print_preview_after(press, take, pdf);
+        EXPECT_TRUE(shown) << "no preview shown";
+        return shown && QFileInfo::exists(pdf);
+    }, refused);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(refused, 60);
 }

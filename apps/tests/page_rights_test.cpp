@@ -17,6 +17,7 @@
 #include "finance/receipt_payment.h"
 #include "finance/subject_edit_window.h"
 #include "finance/transfer_voucher.h"
+#include "print_control.h"
 #include "program_session.h"
 #include "app_frame/stored_records.h"
 #include "repair_service/repair_management_query.h"
@@ -30,8 +31,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -77,9 +80,15 @@ protected:
     // Opens the module and returns the window it left open.
     QWidget* open_page(const QString& code)
     {
+        return left_open_by([&] { EXPECT_TRUE(open_module(code)) << code.toStdString(); });
+    }
+    // Runs open and returns the window it left open (docked, or beside the
+    // main window).
+    static QWidget* left_open_by(const std::function<void()>& open)
+    {
         const QList<QWidget*> before = QApplication::topLevelWidgets();
         const QWidget* docked = g_open_pages.isEmpty() ? nullptr : g_open_pages.last().data();
-        EXPECT_TRUE(open_module(code)) << code.toStdString();
+        open();
         if (!g_open_pages.isEmpty() && g_open_pages.last() != docked)
             return g_open_pages.last();
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -93,6 +102,12 @@ protected:
     {
         ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
                                               QStringLiteral("update ygsj set QX=? where ID=?"), {rights, clerk_}));
+    }
+
+    // Another computer runs sql on the clerk's row (its one parameter).
+    void take_rights_away_with(const QString& sql)
+    {
+        ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")), sql, {clerk_}));
     }
 
     static void click(QWidget* widget, QPoint at = QPoint(3, 3))
@@ -363,6 +378,85 @@ TEST_F(PageRights, export_writes_no_file_once_the_right_or_the_login_is_gone)
         g_database.close();
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("kept.xls")});
+}
+
+// The program as it runs: the clerk logs in at the login window and shows a
+// preview, the list's of 维修检测 (its 打印) or a stored repair order's (the
+// order window's 打印). With nothing taken its print writes the PDF file;
+// when another computer takes his login or the print right away while it is
+// up, its print writes nothing and the program goes back to the login window.
+TEST_F(PageRights, a_shown_preview_prints_nothing_after_another_computer_took_his_login_or_right)
+{
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (KID, BH, RQ, SH, KHXM, YDDH, BY2) "
+                                                  "values ('1', 'WX-0094', '2026-03-05', '2', '赵六', '13900001111', 'F')")));
+    const QString order = QString::number(g_database.last_insert_id());
+    g_database.close();
+    const QString rights = QStringLiteral("#2=1#2111=1#");
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+    } previews[] = {
+        {"维修检测", [this] { return open_page(QStringLiteral("2111")); }},
+        {"repair order",
+         [order] {
+             g_repair_order_id = order;
+             g_repair_order_kind = QStringLiteral("1");
+             return left_open_by([] {
+                 EXPECT_TRUE(open_window(QStringLiteral("RepairOrderWindow"), WindowMode::Modeless, QStringLiteral("修改")));
+             });
+         }},
+    };
+    const struct {
+        const char* what;
+        QString sql;
+        QString message;
+    } takings[] = {
+        {"nothing", QString(), QString()},
+        {"the login", QStringLiteral("update ygsj set CZY='假' where ID=?"),
+         QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！")},
+        {"the print right", QStringLiteral("update ygsj set QX='#2=1#2111=1#913106=0#' where ID=?"), kRightChanged},
+    };
+    const QString folder = home_path(QStringLiteral("prints"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int n = 0;
+    for (const auto& preview : previews)
+        for (const auto& taking : takings) {
+            SCOPED_TRACE(std::string(preview.name) + ", taken: " + taking.what);
+            if (!MainWindow::instance())
+                log_in(rights);
+            QPointer<QWidget> window = preview.open();
+            ASSERT_TRUE(window);
+            choose_print_entry(window);
+            const std::function<void()> press = print_control(window);
+            ASSERT_TRUE(press);
+            click(window);
+            const QString path = folder + QStringLiteral("/%1.pdf").arg(++n);
+            prompts->shown.clear();
+            ASSERT_TRUE(print_preview_after(press, [&] {
+                if (!taking.sql.isEmpty())
+                    take_rights_away_with(taking.sql);
+            }, path));
+            if (taking.sql.isEmpty()) {
+                EXPECT_TRUE(read_file(path).trimmed().endsWith("%%EOF"));
+                EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+                QFile::remove(path);
+                delete window.data();
+                continue;
+            }
+            EXPECT_FALSE(QFileInfo::exists(path));
+            // The way back to the login runs from the event loop: wait for it.
+            ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
+            EXPECT_EQ(prompts->last_text(), taking.message);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(MainWindow::instance(), nullptr);
+            if (window)
+                delete window.data();
+            ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+            ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set CZY='真' where ID=?"), {clerk_}));
+            g_database.close();
+        }
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
 // Every store that audits, cancels an audit or deletes a document, walked with

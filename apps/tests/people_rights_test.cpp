@@ -7,6 +7,8 @@
 #include "admin/import_records.h"
 #include "admin/rights_window.h"
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/login_window.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/operator_guard.h"
@@ -24,7 +26,11 @@
 #include "stock/stocktake.h"
 #include "storage/database.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -137,6 +143,107 @@ TEST_F(PeopleRights, a_document_prints_only_with_the_rights_of_its_warehouse_and
         EXPECT_EQ(rendered, 1);
         rendered = 0;
     }
+}
+
+// A preview shown while every right was held prints at a later press of its
+// own, to paper or to a PDF file. By then another computer may have taken his
+// login or his row, the print right, the document's warehouse, or limited him
+// to his own orders: the print asks again, as stored at that moment, what the
+// first press asked. It writes nothing, the preview closes, and where his
+// standing or a right he used is gone the program goes back to the login
+// window. A document's preview stays open beside its window; a list's is modal.
+TEST_F(PeopleRights, a_shown_preview_prints_nothing_once_his_standing_or_a_right_is_gone)
+{
+    // A repair order of the warehouse that names no repairman.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (KID, BH, RQ, SH, KHXM, YDDH, KFID, BY2) "
+                                                  "values (?, 'WX-PREVIEW', '2026-03-05', '2', '赵六', '13900001111', ?, 'F')"),
+                                   {test_shop::kRepairKind, test_shop::kWarehouse}));
+    const QString order = QString::number(g_database.last_insert_id());
+    const QString template_id =
+        value(QStringLiteral("select coalesce(min(ID), 1) from dylb where KID=?"), {test_shop::kRepairKind});
+    const QString print_right = kind_action_right(test_shop::kRepairKind, KindAction::Print);
+    DataGrid list;
+    set_up_grid(&list, 22, 1, {60, 200, 0}, {QStringLiteral("No"), QStringLiteral("客户"), QStringLiteral("ID")});
+    list.set_row_texts(list.append_row(), {QStringLiteral("1"), QStringLiteral("赵六 13900001111"), order});
+    TemplateTable table;
+
+    struct Preview {
+        const char* name;
+        bool of_a_document;
+        std::function<void()> show;  // the first press of 打印, every right held
+    };
+    const Preview previews[] = {
+        {"a document's preview", true,
+         [&] {
+             EXPECT_TRUE(print_with_right(print_right, template_id, QStringLiteral("维修单"), order,
+                                          QStringLiteral("WX-PREVIEW"), table));
+         }},
+        {"a list's preview", false,
+         [&] {
+             if (check_right(print_right, true))
+                 show_grid_print_preview(&list, QStringLiteral("维修单列表"));
+         }},
+    };
+    const QString gone = QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！");
+    const QString row = QStringLiteral("update ygsj set QX=? where ID=?");
+    QString limited = full_rights_text();
+    limited.replace(QStringLiteral("#90010=0#"), QStringLiteral("#90010=1#"));
+    struct Taken {
+        const char* what;
+        QString sql;
+        QVariantList params;
+        bool documents_only;  // a list touches no warehouse and no order of its own
+        QString said;         // empty: it prints
+        bool back_to_login;
+    };
+    const Taken cases[] = {
+        {"nothing", QString(), {}, false, QString(), false},
+        {"his login", QStringLiteral("update ygsj set CZY='假' where ID=?"), {test_shop::kStaff}, false, gone, true},
+        {"his row", QStringLiteral("delete from ygsj where ID=?"), {test_shop::kStaff}, false, gone, true},
+        {"the print right", row, {full_rights_without({print_right}), test_shop::kStaff}, false, kRightChanged, true},
+        {"the warehouse", row, {full_rights_without({QStringLiteral("911") + test_shop::kWarehouse}), test_shop::kStaff},
+         true, kRightChanged, true},
+        {"own orders only", row, {limited, test_shop::kStaff}, true, QStringLiteral("对不起，你只能修改自己的单据！"), false},
+    };
+    // The staff row, for putting it back after another computer deleted it.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("create table ygsj_kept as select * from ygsj where ID=?"),
+                                   {test_shop::kStaff}));
+    int n = 0;
+    for (const Preview& preview : previews)
+        for (const Taken& taken : cases) {
+            if (taken.documents_only && !preview.of_a_document)
+                continue;
+            SCOPED_TRACE(std::string(preview.name) + ", taken: " + taken.what);
+            const QString pdf = home_path(QStringLiteral("prints/%1.pdf").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(pdf).path()));
+            prompts->shown.clear();
+            ASSERT_TRUE(print_preview_after(preview.show, [&] {
+                if (!taken.sql.isEmpty())
+                    elsewhere(taken.sql, taken.params);
+            }, pdf));
+            if (taken.said.isEmpty()) {
+                EXPECT_TRUE(read_file(pdf).trimmed().endsWith("%%EOF"));
+                EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+                continue;
+            }
+            // Nothing written, not even an empty file; the preview is gone.
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                EXPECT_FALSE(qobject_cast<QPrintPreviewDialog*>(w) && w->isVisible());
+            if (taken.back_to_login) {
+                back_from_login(taken.said, full_rights_text());
+                if (value(QStringLiteral("select count(*) from ygsj where ID=?"), {test_shop::kStaff}) == "0") {
+                    stop_operator_guard();  // nobody is logged in to write it
+                    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into ygsj select * from ygsj_kept")));
+                    log_in_with(full_rights_text());
+                }
+            } else {
+                EXPECT_EQ(prompts->texts(), QStringList{taken.said});
+                EXPECT_EQ(LoginWindow::instance(), nullptr);
+                log_in_with(full_rights_text());
+            }
+        }
 }
 
 // --- the operator's row

@@ -12,6 +12,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QFile>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QFileInfo>
 #include <QProcess>
@@ -108,6 +111,33 @@ bool print_shown_preview_to_pdf(const QString& path)
         return true;
     }
     return false;
+}
+
+bool print_preview_after(const std::function<void()>& show, const std::function<void()>& meanwhile,
+                         const QString& path)
+{
+    bool printed = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            poll.stop();
+            meanwhile();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), dialog->mapToGlobal(QPointF(1, 1)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(dialog, &press);
+            printed = print_shown_preview_to_pdf(path);
+            return;
+        }
+    });
+    poll.start();
+    show();
+    // A document's preview is not modal: it is up once show returned.
+    QTest::qWaitFor([&] { return printed || !poll.isActive(); }, 20000);
+    return printed;
 }
 
 std::optional<QString> pdf_text(const QString& path)

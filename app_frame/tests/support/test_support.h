@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -54,6 +55,15 @@ private:
 // operator who chose to print to a file there, and closes it. False when no
 // preview is shown.
 bool print_shown_preview_to_pdf(const QString& path);
+
+// The operator prints a preview after a while: show brings the preview up (a
+// list's preview is modal, and what follows runs inside its loop); once it is
+// shown, meanwhile runs (another computer's change), then the operator presses
+// inside the preview, which starts a command of his there, and prints it to the
+// PDF file at path (print_shown_preview_to_pdf). False when no preview was
+// shown within a generous deadline.
+bool print_preview_after(const std::function<void()>& show, const std::function<void()>& meanwhile,
+                         const QString& path);
 
 // The first column of the first row of a query on the test's database, or "<none>".
 QString query_text(const QString& sql, const QVariantList& params = {});
