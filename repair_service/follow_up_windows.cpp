@@ -282,6 +282,7 @@ void FollowUpListWindow::search_followups()
     grid_->setRowCount(1);
     FollowupSearch s;
     s.own_orders_only = limited_to_own_orders();
+    listed_own_only_ = s.own_orders_only;
     s.operator_id = g_operator_id;
     s.operator_name = StoredOperator(false).name();
     s.customer = customer_->text();
@@ -375,10 +376,24 @@ void FollowUpListWindow::run_followup_toolbar(int index)
             && rs.open(QStringLiteral("select * from wxsj where ID=?"), {id}) && rs.next())
             grid_->set_row_texts(row, followup_row_texts(rs));
     } else if (index == 3) {
-        export_grid_to_excel(grid_, this);
+        if (rows_within_own_limit())
+            export_grid_to_excel(grid_, this);
     } else if (index == 4) {
-        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this);
+        if (!rows_within_own_limit())
+            return;
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this, [this] {
+            // Shown, it prints only rows listed within 90010 as stored at its print.
+            return listed_rows_within_own_limit(listed_own_only_);
+        });
     }
+}
+
+bool FollowUpListWindow::rows_within_own_limit()
+{
+    if (listed_own_only_ || !limited_to_own_orders())
+        return true;
+    search_followups();
+    return listed_own_only_;
 }
 
 // --- visit record

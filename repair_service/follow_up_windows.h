@@ -28,6 +28,9 @@ public:
 
     void set_up_followup_list();
     void search_followups();
+    // The rows listed are within 90010 as stored now: a list filled before
+    // the operator was limited to his own orders is searched again first.
+    bool rows_within_own_limit();
     bool load_followup_page(int offset, int page_size, const QString& condition);
     void choose_followup_date_basis(const QString& event);
     void run_followup_toolbar(int index);
@@ -62,6 +65,7 @@ private:
     QPushButton* next_ = nullptr;
     QLabel* page_label_ = nullptr;
     bool loading_ = false;
+    bool listed_own_only_ = false;  // the rows listed were searched under 90010
 };
 
 // Globals of the follow-up list.

@@ -2,6 +2,7 @@
 
 #include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
 #include "documents/document_rights.h"
@@ -434,4 +435,12 @@ QString appointments_condition(DateTime business_date)
 {
     return QStringLiteral(" and YYRQ>=") + sql_text(date_to_text(business_date, 0)) + QStringLiteral(" and YYRQ<=")
            + sql_text(date_to_text(business_date, 1)) + QStringLiteral(" and SHYG=''") + own_orders_clause();
+}
+
+bool listed_rows_within_own_limit(bool listed_own_only)
+{
+    if (listed_own_only || !limited_to_own_orders())
+        return true;
+    show_message(QStringLiteral("对不起，你只能修改自己的单据！"));
+    return false;
 }

@@ -151,3 +151,8 @@ QString due_followups_sql();   // parameter: bound
 QString reminder_bound(DateTime now, double days);
 // The condition of today's appointments for load_paged_grid.
 QString appointments_condition(DateTime business_date);
+
+// Whether rows a list searched (under 90010 when listed_own_only) may still
+// be printed or exported as the operator's rights are stored now: a list
+// filled before he was limited to his own orders may not; says so.
+bool listed_rows_within_own_limit(bool listed_own_only);

@@ -515,6 +515,7 @@ void RepairManagementWindow::search_repair_orders()
     const int remembered = grid_->currentRow();
     RepairSearch s;
     s.own_orders_only = limited_to_own_orders();
+    listed_own_only_ = s.own_orders_only;
     s.operator_id = g_operator_id;
     s.operator_name = StoredOperator(false).name();
     if (partner_->currentIndex() >= 0)
@@ -760,15 +761,26 @@ void RepairManagementWindow::export_repair_list()
     // A page still waiting for its count shows no rows yet: counted to the end
     // first, it holds them.
     if (check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Export), true)
-        && counter_->finish())
+        && rows_within_own_limit() && counter_->finish())
         export_grid_to_excel(grid_, this);
+}
+
+bool RepairManagementWindow::rows_within_own_limit()
+{
+    if (listed_own_only_ || !limited_to_own_orders())
+        return true;
+    search_repair_orders();
+    return listed_own_only_;
 }
 
 void RepairManagementWindow::print_repair_list()
 {
     // The print states the list's count and sums: counted to the end first.
-    if (check_right(QStringLiteral("913106"), true) && counter_->finish())
-        show_grid_print_preview(grid_, repair_list_print_heading(), this);
+    if (check_right(QStringLiteral("913106"), true) && rows_within_own_limit() && counter_->finish())
+        show_grid_print_preview(grid_, repair_list_print_heading(), this, [this] {
+            // Shown, it prints only rows listed within 90010 as stored at its print.
+            return listed_rows_within_own_limit(listed_own_only_);
+        });
 }
 
 GridPrintHeading RepairManagementWindow::repair_list_print_heading() const

@@ -37,6 +37,9 @@ public:
     void create_status_filter_boxes();
     void save_status_filter_state(QCheckBox* box);
     void search_repair_orders();
+    // The rows listed are within 90010 as stored now: a list filled before
+    // the operator was limited to his own orders is searched again first.
+    bool rows_within_own_limit();
     void show_repair_totals();
     void toggle_advanced_search();
     void choose_repair_date_field(const QString& code);
@@ -140,6 +143,7 @@ private:
     QMenu* menu_ = nullptr;
     QList<QAction*> templates_;
     bool loading_ = false;
+    bool listed_own_only_ = false;  // the rows listed were searched under 90010
 };
 
 void register_repair_management_windows();

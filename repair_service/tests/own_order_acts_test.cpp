@@ -8,6 +8,7 @@
 #include "complaint_fixture.h"
 
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/window_recorder.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -272,4 +274,40 @@ TEST_F(OwnOrderActs, a_contact_card_list_opened_before_the_limit_writes_no_card_
                                              kOwnOnly, kOwnOnly}));
     EXPECT_EQ(query_rows(QStringLiteral("select * from khlx order by ID")), before);
     EXPECT_EQ(list.grid()->last_row(), 1);
+}
+
+// 维修检测's list filled before the limit: its print and export search again
+// first and hold his own order alone; a preview shown before the limit prints
+// nothing once it came.
+TEST_F(OwnOrderActs, a_list_filled_before_the_limit_prints_and_exports_only_his_own_orders)
+{
+    exec("update ygsj set QX=QX||'913106=1#' where ID=?", {me});
+    QStringList printed;
+    set_grid_preview_handler([&](DataGrid* grid, const GridPrintHeading&) {
+        for (int r = 1; r <= grid->last_row(); ++r)
+            printed << grid->cell_text(r, grid->last_column());
+    });
+    {
+        RepairManagementWindow list;
+        list.search_repair_orders();
+        ASSERT_GT(row_of(list.grid(), theirs), 0);
+        limit_elsewhere();
+        list.print_repair_list();
+        EXPECT_EQ(printed, QStringList{mine});
+        EXPECT_EQ(row_of(list.grid(), theirs), -1);
+    }
+    set_grid_preview_handler({});
+
+    RepairManagementWindow list;
+    list.search_repair_orders();
+    ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
+                                          QStringLiteral("update ygsj set QX=replace(QX,'90010=1#','') where ID=?"),
+                                          {me}));
+    list.search_repair_orders();
+    ASSERT_GT(row_of(list.grid(), theirs), 0);
+    const QString pdf = home_path(QStringLiteral("list.pdf"));
+    prompts->shown.clear();
+    EXPECT_TRUE(print_preview_after([&] { list.print_repair_list(); }, [&] { limit_elsewhere(); }, pdf));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(prompts->texts().contains(kOwnOnly)) << prompts->texts().join('|').toStdString();
 }
