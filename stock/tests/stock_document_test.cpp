@@ -2113,6 +2113,9 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
     };
     for (const unsigned seed : seeds) {
         SCOPED_TRACE(seed);
+        const Rows opening = read_rows();
+        const QStringList opening_books =
+            column(QStringLiteral("select DJID||' '||ZHID||' '||JE||' '||BZ from djfygl where DJID<>'' order by ID"));
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         QList<StockDocument> stored;
@@ -2150,9 +2153,9 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                 doc.warehouse_id = warehouse;
                 if (kind == kStocktake && pick(2))
                     doc.lines[0].quantity = QStringLiteral("-") + doc.lines[0].quantity;
-                // A second line of the other part.
+                // A second line of the other part, or of the same one.
                 if (pick(3) == 0) {
-                    const QString other = part == part_1 ? part_2 : part_1;
+                    const QString other = pick(3) ? (part == part_1 ? part_2 : part_1) : part;
                     doc.lines << StockLine{other, other == part_1 ? QStringLiteral("P1") : QStringLiteral("P2"),
                                            quantity(3), prices[pick(5)]};
                 }
@@ -2250,6 +2253,22 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
             ASSERT_EQ(problems, QStringList()) << what.toStdString();
             ASSERT_FALSE(HasFailure()) << what.toStdString();
         }
+        // Every document deleted newest first: every row is back at the
+        // opening, every book of a document is gone, and what deleted
+        // documents booked apart for single rows nets to nothing.
+        for (qsizetype i = stored.size() - 1; i >= 0; --i) {
+            StockDocument fresh;
+            if (!load_stock_document_header(stored[i].id, fresh))
+                continue;
+            ASSERT_TRUE(delete_as_the_query_does(stored[i].id)) << prompts->last_text().toStdString();
+            ASSERT_EQ(check_posting_invariants(), QStringList()) << "deleting " << stored[i].id.toStdString();
+        }
+        compare(opening, read_rows(), QStringLiteral("every document deleted"));
+        EXPECT_EQ(column(QStringLiteral("select DJID||' '||ZHID||' '||JE||' '||BZ from djfygl where DJID<>'' order by ID")),
+                  opening_books);
+        EXPECT_EQ(column(QStringLiteral("select ZHID||' '||round(total(JE),2) from djfygl where DJID='' group by ZHID "
+                                        "having abs(total(JE))>0.001")),
+                  QStringList());
     }
 }
 
