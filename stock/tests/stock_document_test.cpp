@@ -2109,7 +2109,7 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                               .arg(f.quantity)
                               .arg(f.value);
         }
-        EXPECT_EQ(differ, QStringList()) << what.toStdString();
+        EXPECT_TRUE(differ.isEmpty()) << what.toStdString() << "\n" << differ.join(u'\n').toStdString();
     };
     for (const unsigned seed : seeds) {
         SCOPED_TRACE(seed);
@@ -2192,7 +2192,7 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                         }
                     }
                 } else if (action == 3) {
-                    what = QStringLiteral("changed ") + doc.kind_id;
+                    what = QStringLiteral("changed ") + doc.kind_id + QStringLiteral(" #") + doc.id;
                     if (doc.state != QStringLiteral("3")) {
                         const StockDocument kept = doc;
                         // Its quantity alone, or its price too, or a line dropped.
@@ -2206,28 +2206,59 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                         if (save_stock_document(doc)) {
                             saved_id = doc.id;
                             wanted.reset();
+                            // Undone last among what is stored now: its save is the newest.
+                            stored.move(i, stored.size() - 1);
                         } else {
                             doc = kept;
                         }
                     }
                 } else if (action == 4) {
-                    what = QStringLiteral("audit ") + doc.kind_id;
+                    what = QStringLiteral("audit ") + doc.kind_id + QStringLiteral(" #") + doc.id;
                     if (doc.state == QStringLiteral("3"))
                         unaudit_stored_stock_document(doc.id);
                     else
                         audit_stored_stock_document(doc.id);
                 } else {
-                    what = QStringLiteral("delete ") + doc.kind_id;
+                    what = QStringLiteral("delete ") + doc.kind_id + QStringLiteral(" #") + doc.id;
                     const QString id = doc.id;
+                    // Two lines of one part give their goods back last first:
+                    // the last line's share (its quantity at its cost), then
+                    // the rest, each step on its own.
+                    struct Line {
+                        QString part;
+                        double quantity;
+                        double cost;
+                    };
+                    QList<Line> lines;
+                    {
+                        RecordSet rs;
+                        EXPECT_TRUE(rs.open(QStringLiteral("select PJID,SL,CBDJ from wxmx where DJID=? order by ID"), {id}));
+                        while (rs.next())
+                            lines << Line{rs.text(0), rs.number(1), rs.number(2)};
+                    }
+                    const bool one_part_twice = lines.size() == 2 && lines[0].part == lines[1].part
+                                                && std::fabs(lines[0].quantity + lines[1].quantity) > 1e-9;
                     if (delete_as_the_query_does(id)) {
                         stored.removeAt(i);
+                        const auto give_back = [](Held& row, double quantity, double value) {
+                            row.quantity = round_decimals(row.quantity - quantity, 2);
+                            row.value = round_money(row.value - value);
+                            if (row.quantity == 0 || row.quantity * row.value < 0)
+                                row.value = 0;
+                        };
                         // Each row gives back exactly what the document put in.
                         for (auto it = put_in[id].cbegin(); it != put_in[id].cend(); ++it) {
                             Held& row = (*wanted)[it.key()];
-                            row.quantity = round_decimals(row.quantity - it.value().quantity, 2);
-                            row.value = round_money(row.value - it.value().value);
-                            if (row.quantity == 0 || row.quantity * row.value < 0)
-                                row.value = 0;
+                            const Held mine = it.value();
+                            if (one_part_twice && it.key().section(u' ', 1, 1) == lines[1].part) {
+                                const double side = mine.quantity / (lines[0].quantity + lines[1].quantity);
+                                const double last_quantity = round_decimals(side * lines[1].quantity, 2);
+                                const double last_value = round_money(last_quantity * lines[1].cost);
+                                give_back(row, last_quantity, last_value);
+                                give_back(row, mine.quantity - last_quantity, mine.value - last_value);
+                            } else {
+                                give_back(row, mine.quantity, mine.value);
+                            }
                         }
                         put_in.remove(id);
                     }
@@ -2253,15 +2284,28 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
             ASSERT_EQ(problems, QStringList()) << what.toStdString();
             ASSERT_FALSE(HasFailure()) << what.toStdString();
         }
-        // Every document deleted newest first: every row is back at the
+        // Every document deleted newest first (by its last save): every row is back at the
         // opening, every book of a document is gone, and what deleted
-        // documents booked apart for single rows nets to nothing.
+        // documents booked apart for single rows nets to nothing. A loan
+        // whose goods the staff gave back by a return saved before it (the
+        // loan it answered deleted in between) waits until that return is gone.
+        QList<StockDocument> left;
         for (qsizetype i = stored.size() - 1; i >= 0; --i) {
             StockDocument fresh;
-            if (!load_stock_document_header(stored[i].id, fresh))
-                continue;
-            ASSERT_TRUE(delete_as_the_query_does(stored[i].id)) << prompts->last_text().toStdString();
-            ASSERT_EQ(check_posting_invariants(), QStringList()) << "deleting " << stored[i].id.toStdString();
+            if (load_stock_document_header(stored[i].id, fresh))
+                left << stored[i];
+        }
+        while (!left.isEmpty()) {
+            QList<StockDocument> refused;
+            for (const StockDocument& doc : std::as_const(left)) {
+                if (!delete_as_the_query_does(doc.id)) {
+                    ASSERT_TRUE(prompts->last_text().contains(QStringLiteral("员工持有数量不足"))) << prompts->last_text().toStdString();
+                    refused << doc;
+                }
+                ASSERT_EQ(check_posting_invariants(), QStringList()) << "deleting " << doc.id.toStdString();
+            }
+            ASSERT_LT(refused.size(), left.size()) << prompts->last_text().toStdString();
+            left = refused;
         }
         compare(opening, read_rows(), QStringLiteral("every document deleted"));
         EXPECT_EQ(column(QStringLiteral("select DJID||' '||ZHID||' '||JE||' '||BZ from djfygl where DJID<>'' order by ID")),
