@@ -31,7 +31,11 @@ KeptTablesFilling::Slice KeptTablesFilling::fill_slice()
         slice.filling.done = true;
         return slice;
     }
-    Filling& current = parts_.front();
+    // The day sums and the index take their slices by turns, so that
+    // neither holds the other back for long on a large file.
+    const size_t at = parts_.size() > 1 && parts_.front().part == Part::DaySums && day_sums_last_ ? 1 : 0;
+    Filling& current = parts_[at];
+    day_sums_last_ = current.part == Part::DaySums;
     slice.part = current.part;
     // The lists' counts under way go on through it: it changes nothing they read.
     const Connection::ChangesNoCountSees unseen(db_);
@@ -58,10 +62,17 @@ KeptTablesFilling::Slice KeptTablesFilling::fill_slice()
     // the keys set aside then follows with a sizing of its own.
     // (Done: nothing of the quick search is left, the keys set aside included.)
     const Part part = current.part;
+    const auto drop = [this](Part gone) {
+        for (auto it = parts_.begin(); it != parts_.end(); ++it)
+            if (it->part == gone) {
+                parts_.erase(it);
+                return;
+            }
+    };
     if (slice.filling.done || (part == Part::Index && slice.filling.percent >= 100))
-        parts_.pop_front();
-    if (slice.filling.done && part == Part::Index && !parts_.empty())
-        parts_.pop_front();
+        drop(part);
+    if (slice.filling.done && part == Part::Index)
+        drop(Part::SetAsideKeys);
     return slice;
 }
 
@@ -101,9 +112,17 @@ void QuickSearchFiller::fill_slice()
     // The keys set aside go quietly: the index is whole.
     if (!note_)
         return;
-    if (slice.part == KeptTablesFilling::Part::SetAsideKeys || slice.filling.percent >= 100)
-        note_->clear();
+    // Each filling's note stays until it is whole, the two side by side
+    // while both go on.
+    if (slice.part == KeptTablesFilling::Part::DaySums)
+        day_sums_note_ = slice.filling.done ? QString() : QStringLiteral("营业汇总整理中：%1%").arg(slice.filling.percent);
+    else if (slice.part == KeptTablesFilling::Part::Index)
+        index_note_ = slice.filling.percent >= 100 ? QString() : QStringLiteral("快速搜索索引整理中：%1%").arg(slice.filling.percent);
     else
-        note_->setText(slice.part == KeptTablesFilling::Part::DaySums ? QStringLiteral("营业汇总整理中：%1%").arg(slice.filling.percent)
-                                                                       : QStringLiteral("快速搜索索引整理中：%1%").arg(slice.filling.percent));
+        index_note_.clear();
+    QStringList notes;
+    for (const QString& n : {day_sums_note_, index_note_})
+        if (!n.isEmpty())
+            notes << n;
+    note_->setText(notes.join(QStringLiteral("  ")));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The filling of the kept tables an upgrade left to be filled after the login
-// (fill_orders_slice): the business summary's day sums, then the quick
-// search's index, then the deletion of the keys the upgrade set aside of the
-// index. A slice at a time on the main thread's timer, each a short
+// (fill_orders_slice): the business summary's day sums and the quick
+// search's index, a slice of each by turns, then the deletion of the keys the
+// upgrade set aside of the index. A slice at a time on the main thread's timer, each a short
 // transaction, the slice sized so that it takes about 20 ms (SliceSizing); a
 // quiet note of how far each has come in a label of the status bar, cleared
 // when the index is whole (the keys set aside go without a note). The index
@@ -41,7 +41,8 @@ public:
     // The fillings under way on the connection, in their order.
     explicit KeptTablesFilling(Connection& db);
     bool done() const { return parts_.empty(); }
-    // One slice of the first filling left, the next one sized by its time.
+    // One slice of a filling left (the day sums and the index by turns), the
+    // next one sized by its time.
     // A failed slice leaves the filling as it was.
     Slice fill_slice();
 
@@ -52,6 +53,7 @@ private:
     };
     Connection& db_;
     std::deque<Filling> parts_;
+    bool day_sums_last_ = false;
     // The index's batches, sized by their own slices' times.
     QuickSearchIndexFilling index_;
 };
@@ -69,6 +71,8 @@ private:
 
     QTimer timer_;
     TurnTaker turn_;  // a slice takes a turn of its own
+    QString day_sums_note_;
+    QString index_note_;
     QPointer<QLabel> note_;
     KeptTablesFilling filling_;
 };

@@ -386,6 +386,49 @@ TEST_F(SchemaUpgradeTest, keys_an_upgrade_set_aside_go_in_slices_once_the_index_
     EXPECT_EQ(upgrade_backups().size(), 1);
 }
 
+// A previous release's file with many orders: the day sums and the search
+// index are filled a slice of each by turns, so that the index does not wait
+// for the whole of the day sums, and both end whole.
+TEST_F(SchemaUpgradeTest, the_day_sums_and_the_search_index_are_filled_by_turns)
+{
+    const QString previous = home_path(QStringLiteral("previous.wdb"));
+    ASSERT_TRUE(QFile::copy(shipped_database_path(), previous));
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(previous));
+        for (int id = 801; id <= 900; ++id)
+            ASSERT_TRUE(db.execute(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, KHXM, HJJE) values (?, ?, '1', "
+                                                  "'2026-03-05', ?, 10)"),
+                                   {id, QStringLiteral("WX%1").arg(id), QStringLiteral("客户%1").arg(id)}));
+        ASSERT_TRUE(db.execute(QStringLiteral("drop table sjjg")));
+    }
+    put_in_place(previous);
+    ASSERT_TRUE(start_up());
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    ASSERT_FALSE(business_day_sums_whole(g_database));
+    ASSERT_FALSE(quick_search_index_ready(g_database));
+
+    KeptTablesFilling filling(g_database);
+    QList<KeptTablesFilling::Part> parts;
+    int index_slices_with_day_sums_left = 0;
+    while (!filling.done()) {
+        const KeptTablesFilling::Slice slice = filling.fill_slice();
+        ASSERT_FALSE(slice.filling.failed) << g_database.last_error().toStdString();
+        parts << slice.part;
+        if (slice.part == KeptTablesFilling::Part::Index && !business_day_sums_whole(g_database))
+            ++index_slices_with_day_sums_left;
+        ASSERT_LT(parts.size(), 10000);
+    }
+    ASSERT_GE(parts.size(), 2);
+    EXPECT_EQ(parts[0], KeptTablesFilling::Part::DaySums);
+    EXPECT_EQ(parts[1], KeptTablesFilling::Part::Index);
+    EXPECT_GE(index_slices_with_day_sums_left, 2);
+    EXPECT_TRUE(business_day_sums_whole(g_database));
+    EXPECT_TRUE(quick_search_index_ready(g_database));
+    ASSERT_TRUE(sync_quick_search_index(g_database));
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
+}
+
 // A file a later schema generation brought up: this release changes nothing
 // of it (a trigger it lacks stays lacking) and says which release it needs,
 // at the start and at a restore.
