@@ -24,6 +24,8 @@
 #include "repair_service/repair_service_ui.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
+#include "storage/sliced_count.h"
+#include "storage/sliced_page.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -58,14 +60,33 @@ QString ini(const QString& section, const QString& key, const QString& fallback 
     return read_ini(g_config_path, section, key, fallback);
 }
 
+// A list row's texts from its order's values of kFields.
+QStringList followup_row_texts(const QStringList& values)
+{
+    QStringList texts = values;
+    const qsizetype result = kFields.indexOf(QLatin1String("HFJG"));
+    texts[result] = shown_followup_result(texts[result]);
+    return texts;
+}
+
 // A list row's texts from its order's row.
 QStringList followup_row_texts(const RecordSet& rs)
 {
-    QStringList texts;
+    QStringList values;
     for (const QString& field : kFields)
-        texts << (field == QLatin1String("HFJG") ? shown_followup_result(rs.text(field)) : rs.text(field));
-    return texts;
+        values << rs.text(field);
+    return followup_row_texts(values);
 }
+
+// The columns of a list row, as the page's statement reads them.
+QString followup_columns()
+{
+    return QLatin1Char('"') + kFields.join(QStringLiteral("\",\"")) + QLatin1Char('"');
+}
+
+// Said in place of the page's total while no result is ticked: the list
+// then holds no order.
+const char16_t kNoResultTicked[] = u"请选择回访结果！";
 
 } // namespace
 
@@ -74,6 +95,18 @@ FollowUpListWindow::FollowUpListWindow(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("FollowUpListWindow"));
     setWindowTitle(QStringLiteral("回访"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The count goes on between events: its total follows on the page
+    // label, and a page shown waiting for its rows is read once they are
+    // counted.
+    counter_ = new SlicedCount(g_database, this);
+    connect(counter_, &SlicedCount::page_total_changed, this,
+            [this](qint64 total, bool final, int, int rows, int page_size) {
+                show_followup_total(total, final, rows, page_size);
+            });
+    connect(counter_, &SlicedCount::page_ready, this,
+            [this] { load_followup_page(g_followup_offset, effective_page_size(), g_followup_condition); });
+    connect(counter_, &SlicedCount::failed, this,
+            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
 
     QToolBar* toolbar = make_numbered_toolbar(
         this, QStringLiteral("工具条1"),
@@ -245,8 +278,11 @@ void FollowUpListWindow::set_up_followup_list()
     fill_combo(QStringLiteral("zdylm"), custom_combo_, QStringLiteral("SZMC"), QStringLiteral("LPZXS='*' and KID='1'"));
     custom_combo_->setCurrentIndex(-1);
     warranty_->setCurrentIndex(-1);
+    // Unless chosen otherwise, the orders not visited yet are listed.
     for (QCheckBox* box : results_)
-        box->setChecked(ini(QStringLiteral("回访状态"), box->text()) == QStringLiteral("真"));
+        box->setChecked(ini(QStringLiteral("回访状态"), box->text(),
+                            box->text() == QStringLiteral("未回访") ? QStringLiteral("真") : QStringLiteral("假"))
+                        == QStringLiteral("真"));
     set_list_condition(grid_, [this] {
         QList<std::pair<QString, QString>> parts;
         for (const auto& [caption, box] : std::initializer_list<std::pair<const char16_t*, QWidget*>>{
@@ -278,6 +314,8 @@ void FollowUpListWindow::choose_followup_date_basis(const QString& event)
 
 void FollowUpListWindow::search_followups()
 {
+    // The page's reading within the turn counts the condition's working out.
+    counter_->begin_page_turn();
     WaitCursor wait;
     grid_->setRowCount(1);
     FollowupSearch s;
@@ -309,6 +347,16 @@ void FollowUpListWindow::search_followups()
     s.order = g_followup_order_by;
     g_followup_condition = followup_search_condition(s);
     keep_list_condition(grid_);
+    if (s.results.isEmpty()) {
+        // No result ticked lists no order: the label says what to tick.
+        counter_->stop();
+        grid_->cancel_filling();
+        grid_->setRowCount(1);
+        previous_->setEnabled(false);
+        next_->setEnabled(false);
+        page_label_->setText(QString::fromUtf16(kNoResultTicked));
+        return;
+    }
     load_followup_page(0, effective_page_size(), g_followup_condition);
 }
 
@@ -318,32 +366,44 @@ bool FollowUpListWindow::load_followup_page(int offset, int page_size, const QSt
     previous_->setEnabled(false);
     next_->setEnabled(false);
     offset = std::max(offset, 0);
-    RecordSet count;
-    if (!count.open(QStringLiteral("select count(*) from wxsj where ") + condition_without_order(condition))
-        || !count.next()) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-        return false;
-    }
-    const int total = static_cast<int>(count.number(0));
-    count.close();
-    grid_->setRowCount(1);
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select * from wxsj where ") + condition + QStringLiteral(" limit ?,?"),
-                 {offset, page_size})) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-        return false;
-    }
-    while (rs.next())
-        grid_->set_row_texts(grid_->append_row(), followup_row_texts(rs));
-    grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column());
     g_followup_offset = offset;
-    const PageButtons buttons = page_buttons(total, offset, page_size);
-    previous_->setEnabled(buttons.previous);
-    next_->setEnabled(buttons.next);
-    page_label_->setText(followup_page_text(total, offset, page_size));
+    const SlicedPage page = read_sliced_page(g_database, *counter_, QStringLiteral("wxsj"),
+                                             QStringLiteral("where ") + condition, followup_columns(), offset,
+                                             page_size, counter_->take_page_turn_ms());
+    if (!page.ok) {
+        counter_->stop();
+        grid_->cancel_filling();
+        grid_->setRowCount(1);
+        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+        return false;
+    }
+    if (page.counted)
+        counter_->leave_page();
+    else
+        counter_->follow_page(page.follow_offset, static_cast<int>(page.rows.size()), page_size, page.waiting);
+    // The rows on screen at once, the others a step at a time between events.
+    QList<GridRow> rows;
+    rows.reserve(page.rows.size());
+    for (const QStringList& values : page.rows)
+        rows.append({followup_row_texts(values), QColor()});
+    grid_->cancel_filling();
+    grid_->setRowCount(1);
+    grid_->set_rows(1, std::move(rows));
+    show_followup_total(page.total, page.counted, static_cast<int>(page.rows.size()), page_size);
+    previous_->setEnabled(offset > 0);
     if (grid_->rowCount() > 1)
         grid_->setCurrentCell(1, 1);
     return true;
+}
+
+void FollowUpListWindow::show_followup_total(qint64 total, bool counted, int rows, int page_size)
+{
+    // Counted so far, the total holds the page at least; a full page leaves
+    // the next one open.
+    if (!counted)
+        total = std::max<qint64>(total, static_cast<qint64>(g_followup_offset) + rows);
+    page_label_->setText(followup_page_text(total, g_followup_offset, page_size, counted));
+    next_->setEnabled(counted ? g_followup_offset + page_size < total : rows >= page_size);
 }
 
 void FollowUpListWindow::clear_followup_search()

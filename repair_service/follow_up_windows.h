@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class SlicedCount;
 
 class FollowUpListWindow : public QWidget {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     // The rows listed are within 90010 as stored now: a list filled before
     // the operator was limited to his own orders is searched again first.
     bool rows_within_own_limit();
+    // Shows the page of the condition at the offset; its total is counted
+    // between events, and a page whose rows are not counted yet is shown
+    // once they are.
     bool load_followup_page(int offset, int page_size, const QString& condition);
     void choose_followup_date_basis(const QString& event);
     void run_followup_toolbar(int index);
@@ -43,6 +47,10 @@ public:
     QLabel* page_label() const { return page_label_; }
 
 private:
+    // The page label and the next-page button of the page shown, its total
+    // counted so far (or final).
+    void show_followup_total(qint64 total, bool counted, int rows, int page_size);
+
     QLineEdit* customer_ = nullptr;
     QLineEdit* phone_ = nullptr;
     QLineEdit* mobile_ = nullptr;
@@ -64,6 +72,8 @@ private:
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     QLabel* page_label_ = nullptr;
+    // The count of the search shown, read in slices between events.
+    SlicedCount* counter_ = nullptr;
     bool loading_ = false;
     bool listed_own_only_ = false;  // the rows listed were searched under 90010
 };

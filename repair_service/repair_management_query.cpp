@@ -16,7 +16,9 @@
 #include "storage/id_high_water.h"
 #include "storage/quick_search_index.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 QString g_repair_list_where;
 QString g_repair_list_order = QString::fromLatin1(kRepairOrderAscending);
@@ -365,14 +367,16 @@ int followup_page_count(int total, int page_size)
     return (total + page_size - 1) / page_size;
 }
 
-QString followup_page_text(int total, int offset, int page_size)
+QString followup_page_text(qint64 total, int offset, int page_size, bool counted)
 {
     const int size = page_size > 0 ? page_size : 1;
-    return QStringLiteral("共计： %1条  第 %2/%3页   每页显示： %4")
+    const QString more = counted ? QString() : QStringLiteral("…");
+    return QStringLiteral("共计： %1%5条  第 %2/%3%5页   每页显示： %4")
         .arg(total)
         .arg(offset / size + 1)
-        .arg(followup_page_count(total, page_size))
-        .arg(page_size);
+        .arg(followup_page_count(static_cast<int>(std::min<qint64>(total, std::numeric_limits<int>::max())), page_size))
+        .arg(page_size)
+        .arg(more);
 }
 
 QString shown_followup_result(const QString& stored)

@@ -126,8 +126,9 @@ struct FollowupSearch {
 QString followup_search_condition(const FollowupSearch& search);
 // Pages of a total: ceil(total / size), at least 1.
 int followup_page_count(int total, int page_size);
-// "共计： N条  第 p/P页   每页显示： S".
-QString followup_page_text(int total, int offset, int page_size);
+// "共计： N条  第 p/P页   每页显示： S"; while the total is still being
+// counted, "共计： N…条  第 p/P…页   每页显示： S".
+QString followup_page_text(qint64 total, int offset, int page_size, bool counted = true);
 // The shown result of a stored HFJG.
 QString shown_followup_result(const QString& stored);
 

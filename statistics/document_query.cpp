@@ -15,6 +15,7 @@
 #include "documents/write_guard.h"
 #include "storage/database.h"
 #include "storage/sliced_count.h"
+#include "storage/sliced_page.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -217,35 +218,20 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
             counter->set_id_bounds_sql({});
         }
         const QString listed = QStringLiteral("where ") + sliced + QStringLiteral(" order by ID");
-        if (!counter->start(QStringLiteral("wxsj"), listed)) {
+        // A count that holds no slices reads the page through the date index.
+        const SlicedPage sliced_page = read_sliced_page(
+            g_database, *counter, QStringLiteral("wxsj"), listed, kPieceColumns, offset, count,
+            before + clock.elapsed(),
+            QStringLiteral("select %1 from wxsj where %2 order by ID limit ?, ?").arg(kPieceColumns, condition));
+        if (!sliced_page.ok) {
             show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
             return page;
         }
-        if (const auto range = counter->rows_range(QStringLiteral("wxsj"), listed, offset, count,
-                                                   SlicedCount::page_read_ms(before + clock.elapsed()))) {
-            in_pieces = true;
-            // Shown whole only: a page whose rows the count has not all
-            // found yet waits for them, one not read whole in this turn is
-            // read on in the next ones (page_ready).
-            page.waiting = !range->complete;
-            const qint64 ms = g_database.in_transaction() ? -1 : counter->page_cut_ms(before + clock.elapsed());
-            switch (page.waiting ? SlicedCount::PageRead::Pending
-                                 : counter->read_page(kPieceColumns, QStringLiteral("order by ID"),
-                                                      *range, count, ms, read)) {
-            case SlicedCount::PageRead::Whole:
-                break;
-            case SlicedCount::PageRead::Pending:
-                page.waiting = true;
-                read.clear();
-                break;
-            case SlicedCount::PageRead::Failed:
-                show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-                return page;
-            }
-        }
-        total = counter->count();
-        // A page waiting for its rows shows its total as not final yet.
-        page.counted = counter->is_final() && !page.waiting;
+        in_pieces = true;
+        read = sliced_page.rows;
+        page.waiting = sliced_page.waiting;
+        total = sliced_page.total;
+        page.counted = sliced_page.counted;
     } else if (!g_database.cached_count(count_sql, total)) {
         RecordSet rs;
         if (!rs.open(count_sql) || !rs.next()) {

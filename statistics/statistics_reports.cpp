@@ -7,6 +7,7 @@
 #include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/page_prefetch.h"
+#include "storage/sliced_count.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -44,6 +45,13 @@ QString column_text(sqlite3_stmt* stmt, int column)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     return p ? from_gbk(p, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+// A column of the current row as the bytes stored.
+QByteArray column_bytes(sqlite3_stmt* stmt, int column)
+{
+    const std::string_view bytes = column_view(stmt, column);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace
@@ -207,6 +215,18 @@ QString report_where(const ReportFilter& filter, const QString& kinds_condition,
     return QStringLiteral(" where ") + date + QStringLiteral(" >= ") + sql_text(filter.from_date) +
            QStringLiteral(" and ") + date + QStringLiteral(" <= ") + sql_text(filter.to_date + QStringLiteral(" 23:59")) +
            conditions + kinds + tail;
+}
+
+}  // namespace
+
+namespace {
+
+// A statement's test of the lines' partner left to each line: the statement
+// then finds its lines through another index (the dates', the parts'),
+// rather than reading every line of the partner first.
+QString partner_unindexed(QString sql)
+{
+    return sql.replace(QStringLiteral(" wxmx.TDWID = "), QStringLiteral(" +wxmx.TDWID = "));
 }
 
 }  // namespace
@@ -635,10 +655,39 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
                  + QStringLiteral("wxmx.ID >= ?1 and wxmx.ID <= ?2 and ") + road.where.mid(where_word.size());
     parts_ = std::move(road.parts);
     ids_sql_ = (parts_ ? QStringLiteral("select wxmx.ID, wxmx.PJID") : QStringLiteral("select wxmx.ID")) + column_from_ + tail;
+    // A partner's lines in report order would all be read and sorted by
+    // the statement's first step. The first rows are read down the dates'
+    // index instead, each line's partner tested, for the time the turn
+    // gives them (a busy partner's come at once); the lines are found a
+    // slice at a time through the partner's own, with their dates, and put
+    // in report order once all are read.
+    by_partner_ = positive(filter.customer_id) && !positive(filter.part_id);
+    if (by_partner_) {
+        report_sql_ = partner_unindexed(report_sql_);
+        ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.RQ from wxmx INDEXED BY wxmx_TDWID") + road.join + road.where;
+    }
 }
 
 bool ReportLineReader::read_ids(qsizetype count)
 {
+    if (by_partner_) {
+        if (!step_order(ids_, ids_sql_, nullptr, 0, count, all_read_, failed_, [&](sqlite3_stmt* stmt) {
+                dated_ids_.emplace_back(column_bytes(stmt, 1), sqlite3_column_int64(stmt, 0));
+            }))
+            return false;
+        if (all_read_) {
+            // Report order: the latest date first, then the highest ID, the
+            // dates compared as SQLite compares their text.
+            std::sort(dated_ids_.begin(), dated_ids_.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first > b.first : a.second > b.second;
+            });
+            ids_read_.reserve(dated_ids_.size());
+            for (const auto& line : dated_ids_)
+                ids_read_.push_back(line.second);
+            dated_ids_ = {};
+        }
+        return true;
+    }
     if (!step_order(ids_, ids_sql_, parts_.get(), 1, count, all_read_, failed_,
                     [&](sqlite3_stmt* stmt) { ids_read_.push_back(sqlite3_column_int64(stmt, 0)); }))
         return false;
@@ -647,14 +696,22 @@ bool ReportLineReader::read_ids(qsizetype count)
 
 bool ReportLineReader::read_first_rows(std::chrono::milliseconds time)
 {
-    (void)time;
     if (failed_)
         return false;
     sqlite3_stmt* stmt = g_database.prepare(report_sql_ + QStringLiteral(" limit %1").arg(kFirstRows), {});
     int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
     first_rows_.clear();
-    while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        first_rows_ << texts_->read(stmt);
+    {
+        // A partner's first rows down the dates' index are given up at the
+        // time: those read are the report's first ones all the same.
+        std::optional<SliceDeadline> deadline;
+        if (by_partner_ && stmt)
+            deadline.emplace(g_database.handle(), static_cast<qint64>(time.count()));
+        while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            first_rows_ << texts_->read(stmt);
+        if (deadline && deadline->cut() && rc == SQLITE_INTERRUPT)
+            rc = SQLITE_DONE;
+    }
     if (rc != SQLITE_DONE) {
         report_failure(stmt);
         first_rows_.clear();
@@ -1321,12 +1378,6 @@ std::vector<int> keys_descending(const std::vector<QByteArray>& keys)
     return order;
 }
 
-QByteArray column_bytes(sqlite3_stmt* stmt, int column)
-{
-    const std::string_view bytes = column_view(stmt, column);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 }  // namespace
 
 ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
@@ -1354,15 +1405,21 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     // the dates' nor the kinds' index.
     const QString keyed_select = QString(select).replace(QStringLiteral(" from wxmx"), QStringLiteral(", wxmx.PJID from wxmx"));
     const QString conditions = report_common_conditions(filter, shape);
-    rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("), conditions, true, true);
-    // The first groups of a report of every part are found down the parts'
-    // index of the lines, a key at a time, each group's row read whole.
-    if (!by_last_date_ && parts_)
+    // A partner's report reads them so too, its lines' partner tested on
+    // each: through the partner's own lines every statement would read them
+    // all.
+    const bool by_partner = positive(filter.customer_id) && !positive(filter.part_id);
+    rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("),
+                                            by_partner ? partner_unindexed(conditions) : conditions, true, true);
+    // The first groups of a report of every part, or of a partner's, are
+    // found down the parts' index of the lines, a key at a time, each
+    // group's row read whole.
+    if (!by_last_date_ && (parts_ || by_partner))
         group_sql_ = rows_sql_ + QStringLiteral("?) group by wxmx.PJID");
     else if (!by_last_date_) {
-        // Through a partner's or a part's own lines (no parts to test a line
-        // against) the statement in order of the keys reads every line before
-        // its first group: it gives every group at once.
+        // Through a part's own lines (no parts to test a line against) the
+        // statement in order of the keys reads every line before its first
+        // group: it gives every group (the part's one) at once.
         whole_at_once_ = true;
         first_rows_sql_ = keyed_select
                           + report_where(filter, kinds_condition, QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC"),

@@ -211,7 +211,7 @@ private:
     bool by_last_date_;           // groups in order of their latest line, else by key descending
     bool whole_at_once_ = false;  // the first rows' statement gives every group (its rows kept in prepared_)
     QString keys_sql_;            // the lines' keys, in date order when by_last_date_
-    QString first_rows_sql_;      // the first groups by key, their rows whole (a report of one part or partner)
+    QString first_rows_sql_;      // the first groups by key, their rows whole (a report of one part)
     QString group_sql_;           // the row of the group of one key
     QString rows_sql_;            // the rows of the groups whose keys follow, unordered
     QString sums_sql_;            // each line's key, quantity and amount, in no order
@@ -299,6 +299,11 @@ private:
     std::unique_ptr<ReportParts> parts_;  // the parts the lines are tested against, when not joined
     sqlite3_stmt* ids_ = nullptr;  // open while lines remain unread
     std::vector<qint64> ids_read_;
+    // A report of one partner (not of one part): its lines are read through
+    // the partner's own, with their dates (kept here), and put in report
+    // order once all are read.
+    bool by_partner_ = false;
+    std::vector<std::pair<QByteArray, qint64>> dated_ids_;
     QString rows_sql_;
     std::unique_ptr<Texts> texts_;
     // A sort under way: the lines as they stood when their texts began to be

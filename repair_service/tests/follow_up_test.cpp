@@ -10,6 +10,7 @@
 #include "repair_service/repair_management_query.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
+#include "storage/sliced_count.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -44,6 +46,49 @@ protected:
         for (int i = 0; i < 5; ++i)
             w.result_box(i)->setChecked(results.contains(w.result_box(i)->text()));
         w.search_followups();
+    }
+};
+
+// Three thousand finished orders, every third not visited yet and some of
+// another kind or cancelled in between; the page small, the count read in
+// narrow slices, and the page given no time of its own to read slices: it
+// waits between events for those that hold its rows.
+class FollowUpCountingTest : public FollowUpTest {
+protected:
+    void SetUp() override
+    {
+        FollowUpTest::SetUp();
+        g_page_size = 40;
+        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                            "insert into wxsj (KID, BH, KHXM, HHZT, HFJG) select "
+                            "case when i % 10 = 0 then '2' else '1' end, 'WX' || i, '客户' || i, "
+                            "case when i % 17 = 0 then '取消' else '已完工' end, "
+                            "case when i % 3 = 0 then '' else '满意' end from n"));
+        SlicedCount::set_slice_width(97);
+        SlicedCount::set_page_read_ms(0);
+    }
+    void TearDown() override
+    {
+        SlicedCount::set_page_read_ms(-1);
+        SlicedCount::set_slice_width(0);
+        FollowUpTest::TearDown();
+    }
+    // The IDs of the orders not visited yet, as one plain query lists them.
+    static QStringList plain_ids(bool newest_first)
+    {
+        RecordSet rs;
+        QStringList ids;
+        if (rs.open(QStringLiteral("select ID from wxsj where KID = '1' and HHZT <> '取消' and HFJG = '' order by ID")
+                    + (newest_first ? QStringLiteral(" desc") : QString())))
+            while (rs.next())
+                ids << rs.text(0);
+        return ids;
+    }
+    static bool counting(const FollowUpListWindow& w) { return w.page_label()->text().contains(QStringLiteral("…")); }
+    // Runs the event loop until the count is final and the page whole.
+    static bool count_to_the_end(const FollowUpListWindow& w)
+    {
+        return QTest::qWaitFor([&w] { return !counting(w) && !w.grid()->filling(); }, 60000);
     }
 };
 
@@ -274,4 +319,73 @@ TEST_F(FollowUpTest, an_own_orders_operator_lists_exports_and_visits_only_his_ow
     EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(count(QStringLiteral("select count(*) from wxsj where HFJG = '满意'")), 0);
+}
+
+// Oldest or newest first: the search shows "…" while its count goes on
+// between events (no turn counts every order), and ends with the plain
+// query's total and pages.
+TEST_F(FollowUpCountingTest, the_count_goes_on_between_events_and_pages_as_the_plain_query)
+{
+    for (const bool newest_first : {false, true}) {
+        SCOPED_TRACE(newest_first ? "newest first" : "oldest first");
+        write_ini(g_config_path, QStringLiteral("排序"), QStringLiteral("回访"),
+                  newest_first ? QStringLiteral("真") : QStringLiteral("假"));
+        g_database.forget_counts();
+        const QStringList all = plain_ids(newest_first);
+        ASSERT_EQ(all.size(), 847);
+        FollowUpListWindow w;
+        tick_only(w, {QStringLiteral("未回访")});
+        EXPECT_TRUE(counting(w)) << w.page_label()->text().toStdString();
+        ASSERT_TRUE(count_to_the_end(w)) << w.page_label()->text().toStdString();
+        EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 847条  第 1/22页   每页显示： 40"));
+        EXPECT_EQ(listed_ids(w.grid()), all.mid(0, 40));
+        EXPECT_EQ(w.grid()->cell_text(1, 0), QStringLiteral("WX") + all.first());
+        EXPECT_TRUE(w.next_button()->isEnabled());
+        w.next_button()->click();
+        ASSERT_TRUE(count_to_the_end(w));
+        EXPECT_EQ(listed_ids(w.grid()), all.mid(40, 40));
+        EXPECT_TRUE(w.previous_button()->isEnabled());
+        // The last page, short.
+        w.load_followup_page(840, 40, g_followup_condition);
+        ASSERT_TRUE(count_to_the_end(w));
+        EXPECT_EQ(listed_ids(w.grid()), all.mid(840));
+        EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 847条  第 22/22页   每页显示： 40"));
+        EXPECT_FALSE(w.next_button()->isEnabled());
+    }
+}
+
+// A change while the count goes on counts again: the total ends as the plain
+// query's.
+TEST_F(FollowUpCountingTest, a_visit_saved_while_counting_counts_again)
+{
+    const QStringList before = plain_ids(false);
+    FollowUpListWindow w;
+    tick_only(w, {QStringLiteral("未回访")});
+    ASSERT_TRUE(counting(w));
+    exec(QStringLiteral("update wxsj set HFJG = '满意' where ID in (?, ?, ?)"), {before[0], before[1], before.last()});
+    ASSERT_TRUE(count_to_the_end(w));
+    EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 844条  第 1/22页   每页显示： 40"));
+    EXPECT_EQ(listed_ids(w.grid()), plain_ids(false).mid(0, 40));
+}
+
+// Opened for the first time, the list shows the orders not visited yet; with
+// no result ticked it says what to tick.
+TEST_F(FollowUpTest, the_list_opens_on_the_orders_not_visited_and_asks_for_a_result_when_none_is_ticked)
+{
+    // Finished today: within the list's date range as it opens.
+    const QString today = date_to_text(g_business_date, 0);
+    add_order({{"HHZT", "已完工"}, {"HFJG", "满意"}, {"WGRQ", today}});
+    const QString unvisited = add_order({{"HHZT", "已完工"}, {"HFJG", ""}, {"WGRQ", today}});
+    FollowUpListWindow w;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w.result_box(i)->isChecked(), w.result_box(i)->text() == QStringLiteral("未回访"))
+            << w.result_box(i)->text().toStdString();
+    EXPECT_EQ(listed_ids(w.grid()), QStringList{unvisited});
+    // Unticked by a click, it stays unticked at the next opening.
+    w.result_box(4)->click();
+    FollowUpListWindow again;
+    EXPECT_FALSE(again.result_box(4)->isChecked());
+    EXPECT_TRUE(listed_ids(again.grid()).isEmpty());
+    EXPECT_EQ(again.page_label()->text(), QStringLiteral("请选择回访结果！"));
+    EXPECT_FALSE(again.next_button()->isEnabled());
 }

@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 #include <QtTest/QTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 class Figures : public PostingTest {
@@ -133,6 +135,58 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
     EXPECT_EQ(kinds_filter_for_report(QStringLiteral("ID = -5"), QStringLiteral("wxmx")), QStringLiteral(" and 0"));
 }
 
+// A busy partner's account: its first rows read down the dates' index for
+// the time given (none: hardly any), its lines found a few at a time through
+// the partner's own (a slice never reads them all, as one statement in
+// report order would, sorting every line first), and then every row as the
+// whole statement gives it, ties of a date in the order of their IDs.
+TEST_F(Figures, a_partners_account_reads_its_lines_a_slice_at_a_time_and_gives_the_statements_rows)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    const QString other = add_part(QStringLiteral("10"));
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                        "insert into wxmx (DJID, RQ, KID, PJID, SL, DJ, TDWID) select i % 50 + 1, "
+                        "'2026-03-0' || (i % 5 + 1) || printf(' %02d:%02d', (i / 60) % 24, i % 37), ?, "
+                        "case when i % 2 = 0 then ? else ? end, i % 7 + 1, 2.5, "
+                        "case when i % 3 = 0 then '2' else '1' end from n"),
+         {QString::number(kSale), part, other});
+    exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
+    const ReportKind* kind = find_report_kind(QStringLiteral("单位对帐明细表"));
+    ReportFilter f{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
+    f.customer_id = QStringLiteral("1");
+    QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+    const ReportResult whole = run_report_query(kind->shape, f, kinds);
+    ASSERT_TRUE(whole.ok);
+    ASSERT_EQ(whole.rows.size(), 2000);
+
+    const std::unique_ptr<ReportReader> hurried = make_report_reader(kind->shape, f, kinds);
+    ASSERT_TRUE(hurried->read_first_rows(std::chrono::milliseconds(0)));
+    EXPECT_LT(hurried->size(), ReportReader::kFirstRows);
+    QList<QStringList> first;
+    ASSERT_TRUE(hurried->read_rows(0, hurried->size(), first));
+    EXPECT_EQ(first, whole.rows.mid(0, first.size()));
+
+    const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
+    ASSERT_TRUE(reader->read_first_rows(std::chrono::milliseconds(10000)));
+    ASSERT_EQ(reader->size(), ReportReader::kFirstRows);
+    ASSERT_TRUE(reader->read_rows(0, reader->size(), first));
+    EXPECT_EQ(first, whole.rows.mid(0, ReportReader::kFirstRows));
+    // The database's steps in a slice of five lines, looked at every hundred.
+    int looks = 0;
+    sqlite3_progress_handler(
+        g_database.handle(), 100, [](void* n) { return ++*static_cast<int*>(n), 0; }, &looks);
+    const bool read = reader->read_ids(5);
+    sqlite3_progress_handler(g_database.handle(), 0, nullptr, nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_LT(looks * 100, 2000) << looks;
+    while (!reader->all_read())
+        ASSERT_TRUE(reader->read_ids(97));
+    ASSERT_EQ(reader->size(), whole.rows.size());
+    QList<QStringList> rows;
+    ASSERT_TRUE(reader->read_rows(0, reader->size(), rows));
+    EXPECT_EQ(rows, whole.rows);
+}
+
 // Every summary report read as its window reads it (its groups found a few
 // lines at a time, its rows a page at a time) gives the rows of the whole
 // statement in its order; its sums show with their column's decimals.
@@ -179,11 +233,10 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         ASSERT_GT(whole.rows.size(), ReportReader::kFirstRows / 4);
         const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
         // With no time given, the first rows of a report of every part in
-        // order of its keys are a group's at most: its first turn reads one
-        // step (a partner's report reads its first rows at once).
+        // order of its keys, or of a partner's, are a group's at most: its
+        // first turn reads one step.
         ASSERT_TRUE(reader->read_first_rows(std::chrono::milliseconds(0)));
-        if (!kind->needs_customer)
-            EXPECT_LE(reader->size(), 1);
+        EXPECT_LE(reader->size(), 1);
         // The parts the lines are tested against come first, a slice at a
         // time, then the lines. The rows known before every line is read
         // are the report's first, each group's sums whole; a report in order
@@ -194,7 +247,7 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
             ASSERT_TRUE(reader->read_ids(5));
             if (reader->all_read())
                 break;
-            if (kind->shape == ReportShape::PartySummary && !kind->needs_customer)
+            if (kind->shape == ReportShape::PartySummary)
                 EXPECT_LE(reader->size(), known + 1);
             known = reader->size();
             ASSERT_TRUE(reader->read_rows(0, known, page));
@@ -210,14 +263,13 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         EXPECT_EQ(read, whole.rows);
         // Rows read ahead for a view, a statement of a few groups a call
         // when no time is given: a range past the first rows (whose rows
-        // come with them) takes several calls, then gives the same rows. A
-        // partner's report holds every group's row from its first statement on.
+        // come with them) takes several calls, then gives the same rows.
         const qsizetype view = 9;
         const qsizetype at = reader->size() - view - 5;
         int calls = 1;
         while (!reader->prepare_rows(at, view, std::chrono::milliseconds(0)))
             ++calls;
-        EXPECT_EQ(calls > 1, !kind->needs_customer) << calls;
+        EXPECT_GT(calls, 1);
         ASSERT_TRUE(reader->read_rows(at, view, page));
         EXPECT_EQ(page, whole.rows.mid(at, view));
         QList<QStringList> shown_before;
