@@ -59,6 +59,15 @@ QSet<QString> numeric_columns(const QString& table)
     return out;
 }
 
+// Whether the table's NUMERIC columns hold money, which the editors take with
+// at most two decimals: a repair order's are all fees and settlement amounts;
+// the prices and stock levels of a part take any number of decimals, as the
+// part editor takes them.
+bool numeric_columns_are_money(const QString& table)
+{
+    return table == QLatin1String("wxsj");
+}
+
 QString cell_text(const XlsRows& sheet, int row, int column)
 {
     if (row < 0 || row >= static_cast<int>(sheet.size()) || column < 0 ||
@@ -305,6 +314,7 @@ QList<FieldValues> build_import_rows(const XlsRows& sheet, const ImportPlan& pla
     refused.clear();
     QList<FieldValues> out;
     const QSet<QString> numeric = numeric_columns(plan.table);
+    const auto figure_fault = numeric_columns_are_money(plan.table) ? money_input_fault : number_input_fault;
     QHash<QString, const ImportField*> by_id;
     for (const ImportField& f : plan.fields)
         by_id.insert(f.id, &f);
@@ -361,7 +371,7 @@ QList<FieldValues> build_import_rows(const XlsRows& sheet, const ImportPlan& pla
                 // A figure as the editors take one typed into their boxes.
                 if (raw.trimmed().isEmpty())
                     value.clear();
-                else if (const QString fault = number_input_fault(raw); !fault.isEmpty() && reason.isEmpty())
+                else if (const QString fault = figure_fault(raw); !fault.isEmpty() && reason.isEmpty())
                     reason = p.field->caption + fault;
                 else
                     value = value.trimmed();

@@ -85,7 +85,8 @@ struct RefusedRow {
 // plain number is a date serial only above 1000, and a whole number of four
 // digits is a year, no date); in a NUMERIC column a value the editors' boxes
 // refuse (no plain decimal number, "NaN" and "inf" included, or beyond
-// ±kLargestAmount); a part without a
+// ±kLargestAmount), and in a repair order's NUMERIC columns, all money, one
+// of more than two decimals that count ("12.345"); a part without a
 // name; a part or repair order whose number (BH) an earlier row of the sheet or
 // a record of its kind already holds. Dates are written "yyyy-MM-dd hh:mm", an
 // empty date ''.

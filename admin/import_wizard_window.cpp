@@ -30,6 +30,7 @@
 namespace {
 
 const QString kNotWorkbook = QStringLiteral("文件无法读取，不是有效的EXCEL文档！");
+const QString kHiddenSheet = QStringLiteral("（隐藏）");
 const char* const kTables[] = {"wxsj", "wxxm", "pjsj"};
 enum FieldListColumn { OriginalColumn, ArrowColumn, TargetColumn };
 constexpr int kFieldIdRole = Qt::UserRole;
@@ -235,11 +236,12 @@ bool ImportWizardWindow::load_workbook(const QString& path)
         show_message(kNotWorkbook, QString(), PromptIcon::None, this);
         return false;
     }
+    // Every sheet, a hidden one marked; the one the workbook opens on chosen.
     const QStringList names = reader.sheet_names();
     for (int i = 0; i < names.size(); ++i)
-        sheets_->addItem(names[i], i + 1);
+        sheets_->addItem(reader.sheet_hidden(i) ? names[i] + kHiddenSheet : names[i], i + 1);
     if (sheets_->count() > 0)
-        sheets_->setCurrentIndex(0);
+        sheets_->setCurrentIndex(std::max(0, reader.active_sheet()));
     return true;
 }
 

@@ -26,8 +26,9 @@ public:
 
     // 打开EXCEL文档: asks for the workbook and lists its sheets.
     void open_workbook();
-    // Lists the sheets of the workbook at path; false (with the message) when it
-    // is no workbook.
+    // Lists the sheets of the workbook at path, a hidden one marked "（隐藏）",
+    // and chooses the one the workbook opens on; false (with the message) when
+    // it is no workbook.
     bool load_workbook(const QString& path);
     // 下一步 >>: reads the sheet, its columns and the target's fields; page 2.
     bool import_next_step();

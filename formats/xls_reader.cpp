@@ -12,6 +12,7 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,13 +29,29 @@ struct XlsReader::Book {
     std::vector<quint16> cell_formats;   // the number format of each XF record
     std::map<quint16, int> format_kinds; // custom number formats that show dates or times
     bool base_1904 = false;
+    std::vector<bool> sheet_hidden;      // hidden or very hidden, in BOUNDSHEET order
+    int active_sheet = 0;                // the sheet the workbook opens on
+
+    // A number format that shows a number as text a plain number would lose:
+    // one that pads it with leading zeros ("00000", "000-0000", "\"A\"0000"),
+    // or the text format "@".
+    struct Picture {
+        // A placeholder ('0', '#', '?'), the decimal point '.', or literal text (0).
+        struct Token {
+            char placeholder = 0;
+            QString literal;
+        };
+        bool text = false;  // "@": the number as it reads in general form
+        std::vector<std::vector<Token>> sections;  // positive (and zero), then negative
+    };
+    std::map<quint16, Picture> pictures;  // by number format
 };
 
 namespace {
 
 constexpr quint16 kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
-                  kLabelSst = 0x00FD, kFormat = 0x041E, kXf = 0x00E0, kDateMode = 0x0022, kNumber = 0x0203,
-                  kRk = 0x027E, kMulRk = 0x00BD, kLabel = 0x0204, kBoolErr = 0x0205, kFormula = 0x0006,
+                  kWindow1 = 0x003D, kLabelSst = 0x00FD, kFormat = 0x041E, kXf = 0x00E0, kDateMode = 0x0022,
+                  kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kLabel = 0x0204, kBoolErr = 0x0205, kFormula = 0x0006,
                   kString = 0x0207, kBlank = 0x0201, kMulBlank = 0x00BE;
 constexpr quint16 kBiff8 = 0x0600;
 constexpr int kMaxColumns = 256;
@@ -280,6 +297,160 @@ int format_kind_of(const QString& code)
     return (date ? kDate : kPlain) | (time ? kTime : kPlain);
 }
 
+using Picture = XlsReader::Book::Picture;
+
+// The picture of a number format that pads a number with leading zeros (at
+// least two '0' before the decimal point of its first section) or shows it as
+// text ("@"); nothing for any other format, and for anything this reader does
+// not lay out as the spreadsheet does (thousands, percent, exponents,
+// conditions, fractions, dates).
+std::optional<Picture> picture_of(const QString& code)
+{
+    Picture picture;
+    if (code.trimmed() == QLatin1String("@")) {
+        picture.text = true;
+        return picture;
+    }
+    std::vector<Picture::Token> section;
+    const auto literal = [&](const QString& text) {
+        if (!section.empty() && section.back().placeholder == 0)
+            section.back().literal += text;
+        else
+            section.push_back({0, text});
+    };
+    const auto close_section = [&]() {
+        const int points = int(std::count_if(section.begin(), section.end(),
+                                             [](const Picture::Token& t) { return t.placeholder == '.'; }));
+        const bool digits = std::any_of(section.begin(), section.end(), [](const Picture::Token& t) {
+            return t.placeholder != 0 && t.placeholder != '.';
+        });
+        picture.sections.push_back(std::move(section));
+        section.clear();
+        return points <= 1 && digits;
+    };
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            const qsizetype close = code.indexOf(QLatin1Char('"'), i + 1);
+            if (close < 0)
+                return std::nullopt;
+            literal(code.mid(i + 1, close - i - 1));
+            i = close;
+        } else if (c == QLatin1Char('\\')) {
+            if (i + 1 < code.size())
+                literal(code.at(++i));
+        } else if (c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;  // a space as wide as the next character, a fill: no text of their own
+        } else if (c == QLatin1Char(';')) {
+            if (!close_section())
+                return std::nullopt;
+            if (picture.sections.size() == 2)
+                break;  // a third section is for zero, which the first shows as well
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('?') || c == QLatin1Char('.')) {
+            section.push_back({char(c.unicode()), QString()});
+        } else if (c == QLatin1Char('[')) {
+            // A colour changes no text; a currency or locale shows its symbol;
+            // a condition (or elapsed time) is beyond this picture.
+            const qsizetype close = code.indexOf(QLatin1Char(']'), i + 1);
+            const QString inner = code.mid(i + 1, close - i - 1);
+            if (close < 0 || inner.isEmpty())
+                return std::nullopt;
+            if (inner.startsWith(QLatin1Char('$')))
+                literal(inner.mid(1).section(QLatin1Char('-'), 0, 0));
+            else if (!std::all_of(inner.begin(), inner.end(), [](QChar l) { return l.isLetterOrNumber(); })
+                     || QStringLiteral("hms").contains(inner.at(0).toLower()))
+                return std::nullopt;
+            i = close;
+        } else if (c.isLetterOrNumber() || c == QLatin1Char('%') || c == QLatin1Char(',')
+                   || c == QLatin1Char('@')) {
+            return std::nullopt;
+        } else {
+            literal(c);
+        }
+    }
+    if (!section.empty() && !close_section())
+        return std::nullopt;
+    if (picture.sections.empty()
+        || std::any_of(picture.sections.begin(), picture.sections.end(), [](const auto& s) { return s.empty(); }))
+        return std::nullopt;
+    int leading_zeros = 0;
+    for (const Picture::Token& t : picture.sections.front()) {
+        if (t.placeholder == '.')
+            break;
+        leading_zeros += t.placeholder == '0';
+    }
+    if (leading_zeros < 2)
+        return std::nullopt;
+    return picture;
+}
+
+// The number laid out by its picture as a spreadsheet shows it: the digits of
+// the whole part right-aligned to its placeholders (the first takes any left
+// over; '0' shows a zero where there is no digit, '?' a space, '#' nothing),
+// the decimals rounded to the placeholders after the point (a '#' drops a
+// trailing zero, a '?' shows it as a space).
+QString picture_text(const Picture& picture, double number)
+{
+    if (picture.text)
+        return plain_number_text(number, 15);
+    const bool own_negative = number < 0 && picture.sections.size() > 1;
+    const std::vector<Picture::Token>& tokens = picture.sections[own_negative ? 1 : 0];
+    const double value = std::fabs(number);
+    const auto is_digit = [](const Picture::Token& t) { return t.placeholder != 0 && t.placeholder != '.'; };
+    const auto point =
+        std::find_if(tokens.begin(), tokens.end(), [](const Picture::Token& t) { return t.placeholder == '.'; });
+    const int decimals = int(std::count_if(point, tokens.end(), is_digit));
+    const QString digits = QString::number(value, 'f', decimals);
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    QString whole = dot < 0 ? digits : digits.left(dot);
+    QString fraction = dot < 0 ? QString() : digits.mid(dot + 1);
+    if (whole == QLatin1String("0"))
+        whole.clear();
+
+    QStringList pieces;  // the whole part, from the right
+    qsizetype left = whole.size();
+    const auto first_placeholder = std::find_if(tokens.begin(), point, is_digit);
+    for (auto it = point; it != tokens.begin();) {
+        --it;
+        if (it->placeholder == 0) {
+            pieces.prepend(it->literal);
+            continue;
+        }
+        QString shown;
+        if (left > 0)
+            shown = whole.at(--left);
+        else if (it->placeholder == '0')
+            shown = QStringLiteral("0");
+        else if (it->placeholder == '?')
+            shown = QStringLiteral(" ");
+        if (it == first_placeholder) {
+            shown.prepend(whole.left(left));
+            left = 0;
+        }
+        pieces.prepend(shown);
+    }
+    // Trailing zeros under '#' are dropped, under '?' shown as spaces.
+    std::vector<char> places;
+    for (auto it = point; it != tokens.end(); ++it)
+        if (is_digit(*it))
+            places.push_back(it->placeholder);
+    for (qsizetype i = fraction.size() - 1;
+         i >= 0 && fraction.at(i) == QLatin1Char('0') && places[std::size_t(i)] != '0'; --i)
+        fraction[i] = places[std::size_t(i)] == '?' ? QLatin1Char(' ') : QChar();
+    qsizetype next = 0;
+    for (auto it = point; it != tokens.end(); ++it) {
+        if (it->placeholder == 0)
+            pieces << it->literal;
+        else if (it->placeholder == '.')
+            pieces << QStringLiteral(".");
+        else if (const QChar d = fraction.at(next++); !d.isNull())
+            pieces << QString(d);
+    }
+    const bool negative = number < 0 && !own_negative
+                          && std::any_of(digits.begin(), digits.end(), [](QChar d) { return d > u'0' && d <= u'9'; });
+    return (negative ? QStringLiteral("-") : QString()) + pieces.join(QString());
+}
+
 // The shared strings, sheets, number formats and date base of a BIFF8 Workbook
 // stream; false when the stream is no BIFF8 workbook or they cannot be read
 // exactly.
@@ -297,18 +468,27 @@ bool read_globals(XlsReader::Book* book)
                 return false;
             book->sheet_offsets.push_back(qFromLittleEndian<quint32>(r.body));
             book->sheet_names << name;
+            book->sheet_hidden.push_back((quint8(r.body[4]) & 0x03) != 0);
         } else if (r.type == kSst) {
             ContinuedReader sst = continued(stream, &r);
             if (!read_shared_strings(sst, &book->texts))
                 return false;
         } else if (r.type == kFormat && r.size >= 2) {
             QString code;
-            if (record_text(r, 2, false, &code))
-                book->format_kinds[qFromLittleEndian<quint16>(r.body)] = format_kind_of(code);
+            if (record_text(r, 2, false, &code)) {
+                const quint16 id = qFromLittleEndian<quint16>(r.body);
+                book->format_kinds[id] = format_kind_of(code);
+                if (std::optional<XlsReader::Book::Picture> picture = picture_of(code))
+                    book->pictures[id] = std::move(*picture);
+                else
+                    book->pictures.erase(id);
+            }
         } else if (r.type == kXf && r.size >= 4) {
             book->cell_formats.push_back(qFromLittleEndian<quint16>(r.body + 2));
         } else if (r.type == kDateMode && r.size >= 2) {
             book->base_1904 = qFromLittleEndian<quint16>(r.body) == 1;
+        } else if (r.type == kWindow1 && r.size >= 12) {
+            book->active_sheet = qFromLittleEndian<quint16>(r.body + 10);
         }
     }
     return record_at(stream, at, &r) && r.type == kEof && !book->sheet_offsets.empty();
@@ -328,6 +508,18 @@ int format_kind(const XlsReader::Book& book, quint16 xf)
         return kDateTime;
     const auto it = book.format_kinds.find(f);
     return it == book.format_kinds.end() ? kPlain : it->second;
+}
+
+// The picture of the cell's number format, if it has one.
+const Picture* cell_picture(const XlsReader::Book& book, quint16 xf)
+{
+    if (xf >= book.cell_formats.size())
+        return nullptr;
+    const quint16 f = book.cell_formats[xf];
+    if (const auto it = book.pictures.find(f); it != book.pictures.end())
+        return &it->second;
+    static const Picture text_format{true, {}};  // the built-in "@"
+    return f == 49 ? &text_format : nullptr;
 }
 
 double rk_number(quint32 rk)
@@ -383,6 +575,7 @@ QString error_text(quint8 code)
 struct SheetCell {
     quint16 row = 0, column = 0;
     XlsValue value;
+    quint16 xf = 0;  // the cell's format
 };
 
 // A formula whose writer stored no result of its own (an empty text in its
@@ -397,7 +590,7 @@ struct UncalculatedFormula {
 // Works out the formulas their writers left uncalculated, as a spreadsheet
 // program shows them on opening: numbers, texts, booleans and error values,
 // the arithmetic, comparison and joining operators, references to cells of
-// the same sheet and SUM over cells and ranges. A formula of anything else
+// the same sheet, IF, and SUM over cells and ranges. A formula of anything else
 // (other functions, other sheets, names) has no value this reader can give.
 class FormulaCalculator {
 public:
@@ -405,8 +598,23 @@ public:
                       const std::vector<UncalculatedFormula>& formulas)
         : book_(book), cells_(cells), formulas_(formulas)
     {
+        // Each row's cells by column, the last of a cell written twice.
+        std::map<quint16, std::vector<std::pair<quint16, std::size_t>>> rows;
         for (std::size_t i = 0; i < cells.size(); ++i)
-            at_[key(cells[i].row, cells[i].column)] = i;
+            rows[cells[i].row].emplace_back(cells[i].column, i);
+        for (auto& [row, in_row] : rows) {
+            std::stable_sort(in_row.begin(), in_row.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<std::pair<quint16, std::size_t>> once;
+            for (const auto& c : in_row) {
+                if (!once.empty() && once.back().first == c.first)
+                    once.back() = c;
+                else
+                    once.push_back(c);
+            }
+            row_numbers_.push_back(row);
+            row_cells_.push_back(std::move(once));
+        }
         for (std::size_t i = 0; i < formulas.size(); ++i)
             pending_[formulas[i].cell] = i;
     }
@@ -427,7 +635,6 @@ private:
     };
     static constexpr int kMaxDepth = 64;
 
-    static quint32 key(quint16 row, quint16 column) { return (quint32(row) << 16) | column; }
     static Value error(const char* code) { return {Value::Error, 0, QString::fromLatin1(code)}; }
     static Value unknown() { return {Value::Unknown, 0, QString()}; }
 
@@ -453,10 +660,31 @@ private:
         }
         return {};
     }
+    // The cells of the sheet within rows first..last and columns first..last,
+    // row by row: as many steps as the rows of the range that hold cells, and
+    // the cells found.
+    template <typename Visit>
+    bool each_cell(quint16 first_row, quint16 last_row, quint16 first_column, quint16 last_column, Visit visit)
+    {
+        auto row = std::lower_bound(row_numbers_.begin(), row_numbers_.end(), first_row);
+        for (; row != row_numbers_.end() && *row <= last_row; ++row) {
+            const auto& in_row = row_cells_[std::size_t(row - row_numbers_.begin())];
+            auto c = std::lower_bound(in_row.begin(), in_row.end(), first_column,
+                                      [](const auto& cell, quint16 column) { return cell.first < column; });
+            for (; c != in_row.end() && c->first <= last_column; ++c)
+                if (!visit(c->second))
+                    return false;
+        }
+        return true;
+    }
     Value reference(quint16 row, quint16 column, int depth)
     {
-        const auto it = at_.find(key(row, column));
-        return it == at_.end() ? Value{} : cell_value(it->second, depth);
+        Value v;
+        each_cell(row, row, column, column, [&](std::size_t cell) {
+            v = cell_value(cell, depth);
+            return false;
+        });
+        return v;
     }
 
     XlsValue to_cell(const Value& v, quint16 xf) const
@@ -579,11 +807,10 @@ private:
         for (const Operand& o : args) {
             if (o.range) {
                 std::vector<std::size_t> inside;
-                for (const auto& [where, cell] : at_) {
-                    const quint16 row = quint16(where >> 16), column = quint16(where & 0xFFFF);
-                    if (row >= o.first_row && row <= o.last_row && column >= o.first_column && column <= o.last_column)
-                        inside.push_back(cell);
-                }
+                each_cell(o.first_row, o.last_row, o.first_column, o.last_column, [&](std::size_t cell) {
+                    inside.push_back(cell);
+                    return true;
+                });
                 for (std::size_t cell : inside) {
                     const Value v = cell_value(cell, depth);
                     if (v.kind == Value::Error || v.kind == Value::Unknown)
@@ -600,6 +827,33 @@ private:
             total += x;
         }
         return std::isfinite(total) ? Value{Value::Number, total, QString()} : error("#NUM!");
+    }
+
+    // IF: the second argument when the first is true (a number other than 0),
+    // else the third, FALSE without one; a text condition other than TRUE or
+    // FALSE is #VALUE!.
+    Value choose(const std::vector<Operand>& args, int depth)
+    {
+        const Value condition = resolve(args[0], depth);
+        bool yes = false;
+        switch (condition.kind) {
+        case Value::Error:
+        case Value::Unknown: return condition;
+        case Value::Empty: break;
+        case Value::Number:
+        case Value::Boolean: yes = condition.number != 0; break;
+        case Value::Text:
+            if (condition.text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+                yes = true;
+            else if (condition.text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) != 0)
+                return error("#VALUE!");
+            break;
+        }
+        if (yes)
+            return resolve(args[1], depth);
+        if (args.size() > 2)
+            return resolve(args[2], depth);
+        return {Value::Boolean, 0, QString()};
     }
 
     Value evaluate(const QByteArray& tokens, int depth)
@@ -669,7 +923,8 @@ private:
                 stack.push_back({Value{Value::Text, 0, text}});
                 break;
             }
-            case 0x19: {  // attributes: spaces and volatility change nothing, a one-range SUM sums
+            case 0x19: {  // attributes: spaces and volatility change nothing, a one-range SUM sums;
+                          // IF's jumps are skipped, both branches lying in order before it
                 if (!need(3))
                     return unknown();
                 const quint8 flags = quint8(p[at]);
@@ -679,8 +934,8 @@ private:
                         return unknown();
                     const Operand o = pop();
                     stack.push_back({sum({o}, depth)});
-                } else if (flags & ~quint8(0x41)) {
-                    return unknown();  // IF, CHOOSE and their jumps
+                } else if (flags & ~quint8(0x4B)) {
+                    return unknown();  // CHOOSE and its jumps
                 }
                 break;
             }
@@ -706,17 +961,18 @@ private:
                 stack.push_back({Value{Value::Number, qFromLittleEndian<double>(p + at), QString()}});
                 at += 8;
                 break;
-            case 0x22: {  // a function of a variable number of arguments: SUM
+            case 0x22: {  // a function of a variable number of arguments: SUM, IF
                 if (!need(3))
                     return unknown();
                 const int count = quint8(p[at]);
                 const quint16 function = qFromLittleEndian<quint16>(p + at + 1) & 0x7FFF;
                 at += 3;
-                if (function != 4 || int(stack.size()) < count)
+                if ((function != 4 && function != 1) || int(stack.size()) < count
+                    || (function == 1 && (count < 2 || count > 3)))
                     return unknown();
                 std::vector<Operand> args(stack.end() - count, stack.end());
                 stack.resize(stack.size() - std::size_t(count));
-                stack.push_back({sum(args, depth)});
+                stack.push_back({function == 4 ? sum(args, depth) : choose(args, depth)});
                 break;
             }
             case 0x24: {  // a cell of the sheet
@@ -757,7 +1013,8 @@ private:
     const XlsReader::Book& book_;
     std::vector<SheetCell>& cells_;
     const std::vector<UncalculatedFormula>& formulas_;
-    std::map<quint32, std::size_t> at_;
+    std::vector<quint16> row_numbers_;  // the rows that hold cells, ascending
+    std::vector<std::vector<std::pair<quint16, std::size_t>>> row_cells_;  // (column, cell) of each
     std::map<std::size_t, std::size_t> pending_;
     std::set<std::size_t> busy_;
 };
@@ -772,10 +1029,14 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
     if (!record_at(stream, offset, &r) || r.type != kBof)
         return false;
     std::optional<std::size_t> awaiting_text;  // a formula whose text follows in a STRING record
-    std::vector<UncalculatedFormula> uncalculated;
+    // Formulas holding an empty text as their result: the empty text a
+    // spreadsheet program calculated (LibreOffice's =IF(...;"";...)), unless
+    // the writer calculated nothing at all (xlwt marks every formula so).
+    std::vector<UncalculatedFormula> empty_results;
+    bool calculated = false;  // a formula of the sheet holds a result of another kind
     const auto at_cell = [&](const Record& rec, XlsValue value) {
         cells.push_back({qFromLittleEndian<quint16>(rec.body), qFromLittleEndian<quint16>(rec.body + 2),
-                         std::move(value)});
+                         std::move(value), qFromLittleEndian<quint16>(rec.body + 4)});
     };
     int depth = 1;  // charts inside a sheet bring their own BOF and EOF
     for (qsizetype at = r.next; depth > 0 && record_at(stream, at, &r); at = r.next) {
@@ -827,9 +1088,10 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
                 const char* item = b + 4 + 6 * i;
                 if (first + i >= kMaxColumns)
                     return false;
+                const quint16 item_xf = qFromLittleEndian<quint16>(item);
                 cells.push_back({row, quint16(first + i),
-                                 number_value(book, qFromLittleEndian<quint16>(item),
-                                              rk_number(qFromLittleEndian<quint32>(item + 2)))});
+                                 number_value(book, item_xf, rk_number(qFromLittleEndian<quint32>(item + 2))),
+                                 item_xf});
             }
             break;
         }
@@ -852,8 +1114,10 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
             const char* result = b + 6;
             if (quint8(result[6]) != 0xFF || quint8(result[7]) != 0xFF) {
                 at_cell(r, number_value(book, xf, qFromLittleEndian<double>(result)));
+                calculated = true;
                 break;
             }
+            calculated = calculated || quint8(result[0]) != 3;
             switch (quint8(result[0])) {
             case 0:  // the text follows in a STRING record
                 at_cell(r, {XlsValue::Type::Error, QString(), 0});
@@ -862,15 +1126,12 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
             case 1: at_cell(r, {XlsValue::Type::Number, QString(), double(quint8(result[2]) != 0)}); break;
             case 2: at_cell(r, {XlsValue::Type::Error, error_text(quint8(result[2])), 0}); break;
             case 3: {
-                // An empty text in place of a result: writers that do not
-                // calculate leave it so; a spreadsheet program shows the
-                // formula worked out.
                 at_cell(r, {XlsValue::Type::Text, QString(), 0});
                 const int length = r.size >= 22 ? qFromLittleEndian<quint16>(b + 20) : 0;
                 if (length > 0) {
                     if (22 + length > r.size)
                         return false;
-                    uncalculated.push_back({cells.size() - 1, xf, QByteArray(b + 22, length)});
+                    empty_results.push_back({cells.size() - 1, xf, QByteArray(b + 22, length)});
                 }
                 break;
             }
@@ -895,7 +1156,16 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
     }
     if (depth != 0)
         return false;
-    FormulaCalculator(book, cells, uncalculated).run();
+    // A writer that calculated nothing left every formula for the reader to
+    // work out, as a spreadsheet program shows it on opening.
+    if (!calculated)
+        FormulaCalculator(book, cells, empty_results).run();
+    // Numbers whose format shows them as text come as that text, once the
+    // formulas have counted with them as numbers.
+    for (SheetCell& c : cells)
+        if (c.value.type == XlsValue::Type::Number)
+            if (const Picture* picture = cell_picture(book, c.xf))
+                c.value = {XlsValue::Type::Text, picture_text(*picture, c.value.number), 0};
     return true;
 }
 
@@ -939,6 +1209,25 @@ void XlsReader::close()
 QStringList XlsReader::sheet_names() const
 {
     return book_ ? book_->sheet_names : QStringList();
+}
+
+bool XlsReader::sheet_hidden(int index) const
+{
+    return book_ && index >= 0 && std::size_t(index) < book_->sheet_hidden.size()
+           && book_->sheet_hidden[std::size_t(index)];
+}
+
+int XlsReader::active_sheet() const
+{
+    if (!book_)
+        return -1;
+    const int count = int(book_->sheet_names.size());
+    if (book_->active_sheet < count && !sheet_hidden(book_->active_sheet))
+        return book_->active_sheet;
+    for (int i = 0; i < count; ++i)
+        if (!sheet_hidden(i))
+            return i;
+    return count > 0 ? 0 : -1;
 }
 
 bool XlsReader::read_sheet(int index, XlsRows& rows, QString* too_large) const

@@ -15,8 +15,11 @@ struct XlsValue {
     // Error: a formula's error value ("#DIV/0!" ...), or a formula without a
     // value (empty text): one without a cached value, or one its writer left
     // uncalculated that uses more than the reader works out. Formulas
-    // otherwise give their cached value, or the value worked out where the
-    // writer left none; booleans read as the numbers 1 and 0.
+    // otherwise give their cached value (an empty text is empty), or the
+    // value worked out where the writer calculated no formula of the sheet;
+    // booleans read as the numbers 1 and 0. A number whose format pads it
+    // with leading zeros ("00000") or shows it as text ("@") reads as the
+    // text the sheet shows ("00123").
     enum class Type { Empty, Text, Number, Error };
     Type type = Type::Empty;
     QString text;       // Text: the text; dates and times read as "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "HH:MM:SS"
@@ -47,6 +50,11 @@ public:
     void close();
 
     QStringList sheet_names() const;
+    // Whether the workbook hides the sheet (hidden or very hidden).
+    bool sheet_hidden(int index) const;
+    // The sheet the workbook opens on (its active sheet); where that is no
+    // sheet or a hidden one, the first sheet shown; -1 without a workbook.
+    int active_sheet() const;
     // The cells of a sheet (0-based index); false when it cannot be read. A
     // sheet whose values span more than kXlsMaxSheetCells is refused with the
     // reason in *too_large (for the operator); otherwise that stays empty.

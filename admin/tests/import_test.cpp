@@ -442,10 +442,7 @@ TEST_F(ImportTest, libreoffice_formulas_import_their_results_and_an_error_value_
 // with an empty text in place of its result.
 TEST_F(ImportTest, parts_take_a_formula_as_the_spreadsheet_shows_it_and_prices_the_part_editor_takes)
 {
-    const auto label = [](int row, int column, const QString& t) {
-        return std::pair<int, QByteArray>{
-            0x0204, at(row, column).u16(int(t.size())).u8(1).raw(utf16_bytes(t)).d};
-    };
+    const auto label = label_record;
     const auto price = [](int row, double v) { return std::pair<int, QByteArray>{0x0203, at(row, 1).f64(v).d}; };
     const auto price_formula = [](int row, const Biff& expression) {
         return std::pair<int, QByteArray>{0x0006, formula(row, 1, special(3), expression.d)};
@@ -689,6 +686,94 @@ TEST_F(ImportTest, a_long_refusal_lists_twenty_rows_and_the_box_fits_the_screen)
         EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("text"))->text(),
                   QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
+}
+
+// LibreOffice leaves a cell blank with =IF(…;"";…): an empty text result,
+// written with the mark of one. The cell imports as empty.
+TEST_F(ImportTest, libreoffice_if_cells_left_blank_import_as_empty)
+{
+    // =IF(B<row>="";"";B<row>) with the result LibreOffice stored.
+    const auto blank_unless = [](int row, int column, const Biff& result) {
+        const QByteArray tokens = if_tokens(ref_token(row, 1) + text_token(QString()) + op_token(0x0B),
+                                            text_token(QString()), ref_token(row, 1));
+        return std::pair<int, QByteArray>{0x0006, formula(row, column, result, tokens)};
+    };
+    const BiffRecords records = {
+        label_record(0, 0, QStringLiteral("客户名称")), label_record(0, 2, QStringLiteral("固定电话")),
+        label_record(0, 3, QStringLiteral("检查费")),
+        label_record(1, 0, QStringLiteral("甲")), blank_unless(1, 2, special(3)),
+        {0x0006, formula(1, 3, Biff().f64(5), integer_token(5))},
+        label_record(2, 0, QStringLiteral("乙")), label_record(2, 1, QStringLiteral("0571-1")),
+        blank_unless(2, 2, special(0)), {0x0207, Biff().u16(6).u8(0).raw("0571-1").d},
+        blank_unless(2, 3, special(3)),
+    };
+    const QString path = home_path(QStringLiteral("blank_ifs.xls"));
+    ASSERT_TRUE(write_workbook_stream(path, sheet_book(records)));
+    auto w = paired_orders(path);
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("转换成功！"));
+    EXPECT_EQ(rows_of(QStringLiteral("select KHXM, GDDH, JCF from wxsj where KHXM in ('甲', '乙') order by ID")),
+              (QStringList{QStringLiteral("甲||5"), QStringLiteral("乙|0571-1|")}));
+}
+
+// An order's figures are money: two decimals at most, as the order form takes
+// them; a part's prices take any.
+TEST_F(ImportTest, an_order_fee_of_more_than_two_decimals_refuses_its_row)
+{
+    const int before = value_of(QStringLiteral("select count(*) from wxsj")).toInt();
+    const QString path = workbook({{QStringLiteral("客户名称"), QStringLiteral("检查费"), QStringLiteral("合计金额")},
+                                   {QStringLiteral("甲"), 12.345, 1.0},
+                                   {QStringLiteral("乙"), 12.35, QStringLiteral("100.010")},
+                                   {QStringLiteral("丙"), 1.0, QStringLiteral("0.125")},
+                                   {QStringLiteral("丁"), -0.01, QStringLiteral(" 7.5 ")}});
+    auto w = paired_orders(path);
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
+                                                   "第2行：检查费小数位数过多\r\n第4行：合计金额小数位数过多"));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj")).toInt(), before);
+
+    w->start_row_box()->setText(QStringLiteral("3"));
+    w->end_row_box()->setText(QStringLiteral("3"));
+    ASSERT_TRUE(w->run_import());
+    w->start_row_box()->setText(QStringLiteral("5"));
+    w->end_row_box()->clear();
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(rows_of(QStringLiteral("select KHXM, JCF, HJJE from wxsj where KHXM in ('乙', '丁') order by ID")),
+              (QStringList{QStringLiteral("乙|12.35|100.01"), QStringLiteral("丁|-0.01|7.5")}));
+}
+
+// A workbook whose first sheet is hidden opens on its active sheet; the wizard
+// chooses that one and marks the hidden one. A number its format pads with
+// zeros imports as the sheet shows it.
+TEST_F(ImportTest, the_wizard_chooses_the_active_sheet_and_reads_numbers_as_their_format_shows_them)
+{
+    const BiffRecords orders = {
+        label_record(0, 0, QStringLiteral("单号")), label_record(0, 1, QStringLiteral("客户名称")),
+        label_record(0, 2, QStringLiteral("固定电话")),
+        {0x0203, at(1, 0, 16).f64(123).d}, label_record(1, 1, QStringLiteral("甲")),
+        {0x0203, at(1, 2, 17).f64(5718888).d},
+    };
+    BiffRecords globals = number_formats({QStringLiteral("00000"), QStringLiteral("0000-0000")});
+    globals.push_back(window_on_sheet(1));
+    const QString path = home_path(QStringLiteral("hidden_first.xls"));
+    ASSERT_TRUE(write_workbook_stream(
+        path, workbook_book(globals, {{QStringLiteral("参数"), 1, {label_record(0, 0, QStringLiteral("x"))}},
+                                      {QStringLiteral("工单"), 0, orders}})));
+    auto w = std::make_unique<ImportWizardWindow>();
+    w->path_box()->setText(path);
+    ASSERT_TRUE(w->load_workbook(path));
+    ASSERT_EQ(w->sheet_combo()->count(), 2);
+    EXPECT_EQ(w->sheet_combo()->itemText(0), QStringLiteral("参数（隐藏）"));
+    EXPECT_EQ(w->sheet_combo()->currentText(), QStringLiteral("工单"));
+    EXPECT_EQ(w->sheet_combo()->currentData().toInt(), 2);
+
+    w->target_option(RepairOrders)->setChecked(true);
+    ASSERT_TRUE(w->import_next_step());
+    choose(w->class_combo(), QStringLiteral("在修"));
+    w->auto_pair();
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(rows_of(QStringLiteral("select BH, KHXM, GDDH from wxsj where KHXM='甲'")),
+              QStringList{QStringLiteral("00123|甲|0571-8888")});
 }
 
 } // namespace

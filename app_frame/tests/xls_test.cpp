@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -735,5 +736,183 @@ TEST_F(XlsFiles, continue_records_never_cut_a_surrogate_pair)
         ASSERT_TRUE(reader.read_sheet(0, rows));
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[1][0].text, pairs);
+    }
+}
+
+// A spreadsheet program that calculates writes an empty text result with the
+// mark of an empty text (LibreOffice's =IF(A2="";"";A2*2) on an empty A2):
+// the cell is empty, whatever its formula. Only a writer that calculated no
+// formula of the sheet (xlwt) leaves them for the reader to work out, IF too.
+TEST_F(XlsFiles, an_empty_text_result_is_empty_unless_the_writer_calculated_nothing)
+{
+    // =IF(A<row>="";"";A<row>*2)
+    const auto doubled_unless_empty = [](int row) {
+        return if_tokens(ref_token(row, 0) + text_token(QString()) + op_token(0x0B), text_token(QString()),
+                         ref_token(row, 0) + integer_token(2) + op_token(0x05));
+    };
+    const auto empty_result = [](int row, int column, const QByteArray& tokens) {
+        return std::pair<int, QByteArray>{0x0006, formula(row, column, special(3), tokens)};
+    };
+    const auto number_result = [](int row, int column, double value, const QByteArray& tokens) {
+        return std::pair<int, QByteArray>{0x0006, formula(row, column, Biff().f64(value), tokens)};
+    };
+    const XlsValue value_error{XlsValue::Type::Error, QStringLiteral("#VALUE!"), 0};
+    const XlsValue no_result{XlsValue::Type::Error, QString(), 0};
+
+    // Calculated: the empty text stands, even where the formula would give
+    // another value now.
+    const XlsRows calculated = read_back(
+        QStringLiteral("calculated.xls"),
+        {{0x0203, at(0, 0).f64(5).d},
+         number_result(0, 1, 10, doubled_unless_empty(0)),
+         empty_result(1, 1, doubled_unless_empty(1)),
+         empty_result(2, 0, integer_token(7)),
+         empty_result(2, 1, integer_token(2) + QByteArray("\x41\x18\x00", 3))});
+    expect_rows(calculated, {{number(5), number(10)}, {empty(), text(QString())}, {text(QString()), text(QString())}});
+
+    // Nothing calculated: every formula is worked out.
+    const XlsRows uncalculated = read_back(
+        QStringLiteral("uncalculated.xls"),
+        {{0x0203, at(0, 0).f64(5).d},
+         empty_result(0, 1, doubled_unless_empty(0)),
+         empty_result(1, 1, doubled_unless_empty(1)),
+         {0x0204, at(2, 0).u16(1).u8(1).raw(utf16_bytes(QStringLiteral("x"))).d},
+         empty_result(2, 1, if_tokens(ref_token(2, 0), integer_token(1), integer_token(2))),
+         empty_result(3, 0, if_tokens(integer_token(0), integer_token(1), integer_token(2))),
+         empty_result(3, 1, Biff().raw(text_token(QStringLiteral("true"))).raw(text_token(QStringLiteral("是")))
+                                .u8(0x42).u8(2).u16(1).d),
+         empty_result(3, 2, Biff().raw(integer_token(0)).raw(integer_token(1)).u8(0x42).u8(2).u16(1).d),
+         empty_result(3, 3, integer_token(2) + QByteArray("\x41\x18\x00", 3))});  // =ABS(2): not worked out
+    expect_rows(uncalculated, {{number(5), number(10), empty(), empty()},
+                               {empty(), text(QString()), empty(), empty()},
+                               {text(QStringLiteral("x")), value_error, empty(), empty()},
+                               {number(2), text(QStringLiteral("是")), number(0), no_result}});
+}
+
+// A number reads as the sheet shows it where its format pads it with leading
+// zeros or shows it as text; formulas still count with it as a number.
+TEST_F(XlsFiles, a_number_padded_or_shown_as_text_by_its_format_reads_as_that_text)
+{
+    const struct {
+        const char* code;  // nullptr: the built-in text format "@"
+        double number;
+        XlsValue read;
+    } cases[] = {
+        {"00000", 123, text(QStringLiteral("00123"))},
+        {"00000", 123.6, text(QStringLiteral("00124"))},
+        {"00000", 1234567, text(QStringLiteral("1234567"))},
+        {"00000", -12, text(QStringLiteral("-00012"))},
+        {"000-0000", 1234567, text(QStringLiteral("123-4567"))},
+        {"\"A\"0000", 12, text(QStringLiteral("A0012"))},
+        {"\\N0000", 7, text(QStringLiteral("N0007"))},
+        {"00.0#", 5.5, text(QStringLiteral("05.5"))},
+        {"00.00", 5.5, text(QStringLiteral("05.50"))},
+        {"00;(00)", -7, text(QStringLiteral("(07)"))},
+        {"@", 123, text(QStringLiteral("123"))},
+        {nullptr, 13912345678, text(QStringLiteral("13912345678"))},
+        // Formats that pad nothing keep the number.
+        {"0.00", 12.5, number(12.5)},
+        {"0", 3, number(3)},
+        {"#,##0", 1234, number(1234)},
+        {"0.00\"元\"", 3, number(3)},
+        {"[Red]00000", 5, text(QStringLiteral("00005"))},
+        {"[$¥-804]0000", 5, text(QStringLiteral("¥0005"))},
+        {"[<100]000;0", 5, number(5)},
+        {"0.00E+00", 5, number(5)},
+    };
+    std::vector<QString> codes;
+    BiffRecords cells;
+    std::vector<std::vector<XlsValue>> expected;
+    for (const auto& c : cases) {
+        const int row = int(expected.size());
+        int xf = 0;
+        if (c.code) {
+            xf = 16 + int(codes.size());
+            codes.push_back(QString::fromUtf8(c.code));
+        }
+        cells.push_back({0x0203, at(row, 0, xf).f64(c.number).d});
+        expected.push_back({c.read, empty()});
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        if (!cases[i].code)
+            cells[i].second = at(int(i), 0, 16 + int(codes.size())).f64(cases[i].number).d;
+    // =SUM(A1:A2) and =A1*2, left uncalculated: 123 + 123.6 and 246.
+    cells.push_back({0x0006, formula(0, 1, special(3), sum_tokens(0, 1, 0, 0))});
+    cells.push_back({0x0006, formula(1, 1, special(3), ref_token(0, 0) + integer_token(2) + op_token(0x05))});
+    expected[0][1] = number(246.6);
+    expected[1][1] = number(246);
+
+    ASSERT_TRUE(write_workbook_stream(path("pictures.xls"),
+                                      workbook_book(number_formats(codes, {49}), {{QStringLiteral("s"), 0, cells}})));
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("pictures.xls")));
+    XlsRows rows;
+    ASSERT_TRUE(reader.read_sheet(0, rows));
+    expect_rows(rows, expected);
+}
+
+// The sheet a workbook opens on is its active sheet, a hidden one never.
+TEST_F(XlsFiles, the_active_sheet_and_hidden_sheets_are_read)
+{
+    const std::vector<BiffSheet> sheets = {{QStringLiteral("参数"), 1, {}},
+                                           {QStringLiteral("工单"), 0, {}},
+                                           {QStringLiteral("备份"), 2, {}},
+                                           {QStringLiteral("配件"), 0, {}}};
+    const struct {
+        BiffRecords globals;
+        int active;
+    } cases[] = {
+        {{window_on_sheet(3)}, 3},
+        {{window_on_sheet(1)}, 1},
+        {{window_on_sheet(0)}, 1},   // a hidden sheet: the first shown
+        {{window_on_sheet(9)}, 1},   // no such sheet
+        {{}, 1},                     // no WINDOW1
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_workbook_stream(path("sheets.xls"), workbook_book(c.globals, sheets)));
+        XlsReader reader;
+        ASSERT_TRUE(reader.open(path("sheets.xls")));
+        EXPECT_EQ(reader.sheet_names(), (QStringList{QStringLiteral("参数"), QStringLiteral("工单"),
+                                                     QStringLiteral("备份"), QStringLiteral("配件")}));
+        EXPECT_EQ(reader.active_sheet(), c.active);
+        const std::vector<bool> hidden{reader.sheet_hidden(0), reader.sheet_hidden(1), reader.sheet_hidden(2),
+                                       reader.sheet_hidden(3), reader.sheet_hidden(4)};
+        EXPECT_EQ(hidden, (std::vector<bool>{true, false, true, false, false}));
+    }
+}
+
+// A sheet as xlwt writes it, eight figures and their SUM in every row, the
+// SUM left uncalculated: reading it takes time in step with its cells. A
+// reading that looks through the whole sheet for every SUM takes a minute for
+// 30 000 rows and minutes for a full sheet.
+TEST_F(XlsFiles, a_sum_in_every_row_reads_in_time_in_step_with_the_rows)
+{
+    constexpr int kFigures = 8;
+    for (const int count : {30000, 65535}) {
+        BiffRecords cells;
+        cells.reserve(std::size_t(count) * 3);
+        for (int row = 0; row < count; ++row) {
+            cells.push_back({0x0203, at(row, 0).f64(row).d});
+            Biff figures = Biff().u16(row).u16(1);
+            for (int column = 1; column < kFigures; ++column)
+                figures.u16(15).u32((quint32(row % 1000) << 2) | 2);
+            cells.push_back({0x00BD, figures.u16(kFigures - 1).d});
+            cells.push_back({0x0006, formula(row, kFigures, special(3), sum_tokens(row, row, 0, kFigures - 1))});
+        }
+        const QString name = QStringLiteral("sums%1.xls").arg(count);
+        ASSERT_TRUE(write_workbook_stream(path(name), sheet_book(cells)));
+        QElapsedTimer clock;
+        clock.start();
+        XlsReader reader;
+        ASSERT_TRUE(reader.open(path(name)));
+        XlsRows rows;
+        ASSERT_TRUE(reader.read_sheet(0, rows));
+        // Generous: a reading in step with the rows takes well under a second.
+        EXPECT_LT(clock.elapsed(), 15000) << count << " rows";
+        ASSERT_EQ(rows.size(), std::size_t(count));
+        for (int row : {0, 1, count / 2, count - 1}) {
+            ASSERT_EQ(rows[std::size_t(row)][kFigures].type, XlsValue::Type::Number) << row;
+            EXPECT_DOUBLE_EQ(rows[std::size_t(row)][kFigures].number, row + (kFigures - 1) * (row % 1000)) << row;
+        }
     }
 }
