@@ -619,10 +619,13 @@ public:
             pending_[formulas[i].cell] = i;
     }
 
-    void run()
+    // Works every formula out; the steps it took: each row of a range looked
+    // at and each cell visited.
+    std::size_t run()
     {
         for (const UncalculatedFormula& f : formulas_)
             cell_value(f.cell, 0);
+        return steps_;
     }
 
 private:
@@ -668,12 +671,15 @@ private:
     {
         auto row = std::lower_bound(row_numbers_.begin(), row_numbers_.end(), first_row);
         for (; row != row_numbers_.end() && *row <= last_row; ++row) {
+            ++steps_;
             const auto& in_row = row_cells_[std::size_t(row - row_numbers_.begin())];
             auto c = std::lower_bound(in_row.begin(), in_row.end(), first_column,
                                       [](const auto& cell, quint16 column) { return cell.first < column; });
-            for (; c != in_row.end() && c->first <= last_column; ++c)
+            for (; c != in_row.end() && c->first <= last_column; ++c) {
+                ++steps_;
                 if (!visit(c->second))
                     return false;
+            }
         }
         return true;
     }
@@ -1015,6 +1021,7 @@ private:
     const std::vector<UncalculatedFormula>& formulas_;
     std::vector<quint16> row_numbers_;  // the rows that hold cells, ascending
     std::vector<std::vector<std::pair<quint16, std::size_t>>> row_cells_;  // (column, cell) of each
+    std::size_t steps_ = 0;
     std::map<std::size_t, std::size_t> pending_;
     std::set<std::size_t> busy_;
 };
@@ -1022,7 +1029,7 @@ private:
 // Every cell of the sheet whose BOF is at offset, in file order; false when the
 // sheet cannot be read (a record cut short, a shared string that does not
 // exist, a text that cannot be read exactly).
-bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCell>& cells)
+bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCell>& cells, std::size_t& formula_steps)
 {
     const QByteArray& stream = book.stream;
     Record r;
@@ -1159,7 +1166,7 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
     // A writer that calculated nothing left every formula for the reader to
     // work out, as a spreadsheet program shows it on opening.
     if (!calculated)
-        FormulaCalculator(book, cells, empty_results).run();
+        formula_steps = FormulaCalculator(book, cells, empty_results).run();
     // Numbers whose format shows them as text come as that text, once the
     // formulas have counted with them as numbers.
     for (SheetCell& c : cells)
@@ -1236,8 +1243,9 @@ bool XlsReader::read_sheet(int index, XlsRows& rows, QString* too_large) const
     if (too_large)
         too_large->clear();
     std::vector<SheetCell> cells;
+    formula_steps_ = 0;
     if (!book_ || index < 0 || std::size_t(index) >= book_->sheet_offsets.size()
-        || !read_cells(*book_, book_->sheet_offsets[std::size_t(index)], cells))
+        || !read_cells(*book_, book_->sheet_offsets[std::size_t(index)], cells, formula_steps_))
         return false;
     int height = 0, width = 0;
     for (const SheetCell& c : cells) {

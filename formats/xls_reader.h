@@ -59,9 +59,14 @@ public:
     // sheet whose values span more than kXlsMaxSheetCells is refused with the
     // reason in *too_large (for the operator); otherwise that stays empty.
     bool read_sheet(int index, XlsRows& rows, QString* too_large = nullptr) const;
+    // The steps the last sheet read took to work out the formulas its writer
+    // left uncalculated (each row of a range looked at, each cell visited):
+    // a SUM over its own row costs a few, whatever the sheet's height.
+    std::size_t formula_steps() const { return formula_steps_; }
 
     struct Book;
 
 private:
     std::unique_ptr<Book> book_;
+    mutable std::size_t formula_steps_ = 0;
 };

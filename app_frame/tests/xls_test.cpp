@@ -6,7 +6,6 @@
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -885,7 +884,7 @@ TEST_F(XlsFiles, the_active_sheet_and_hidden_sheets_are_read)
 // SUM left uncalculated: reading it takes time in step with its cells. A
 // reading that looks through the whole sheet for every SUM takes a minute for
 // 30 000 rows and minutes for a full sheet.
-TEST_F(XlsFiles, a_sum_in_every_row_reads_in_time_in_step_with_the_rows)
+TEST_F(XlsFiles, a_sum_in_every_row_reads_in_step_with_the_rows)
 {
     constexpr int kFigures = 8;
     for (const int count : {30000, 65535}) {
@@ -901,14 +900,12 @@ TEST_F(XlsFiles, a_sum_in_every_row_reads_in_time_in_step_with_the_rows)
         }
         const QString name = QStringLiteral("sums%1.xls").arg(count);
         ASSERT_TRUE(write_workbook_stream(path(name), sheet_book(cells)));
-        QElapsedTimer clock;
-        clock.start();
         XlsReader reader;
         ASSERT_TRUE(reader.open(path(name)));
         XlsRows rows;
         ASSERT_TRUE(reader.read_sheet(0, rows));
-        // Generous: a reading in step with the rows takes well under a second.
-        EXPECT_LT(clock.elapsed(), 15000) << count << " rows";
+        // Each SUM looks at its own row and its cells only.
+        EXPECT_LE(reader.formula_steps(), std::size_t(count) * (kFigures + 2)) << count << " rows";
         ASSERT_EQ(rows.size(), std::size_t(count));
         for (int row : {0, 1, count / 2, count - 1}) {
             ASSERT_EQ(rows[std::size_t(row)][kFigures].type, XlsValue::Type::Number) << row;
