@@ -125,12 +125,28 @@ const QString kPieceColumns = QStringLiteral(
 
 // The statements of the least and the largest ID of a period's documents,
 // a week of its dates each (SlicedCount::set_id_bounds_sql): `from` and `to`
-// the period's quoted texts, "yyyy-MM-dd..." within the quotes.
+// the period's quoted texts, "yyyy-MM-dd..." within the quotes. The weeks run
+// from the first document of the period to its last (the date index gives
+// both at once): a period reaching far beyond the documents stored reads no
+// week of none.
 QStringList period_id_bounds(const QString& from, const QString& to)
 {
     const QString bounds = QStringLiteral("select min(ID), max(ID) from wxsj where %1 and %2");
-    const QDate first = QDate::fromString(from.mid(1, 10), Qt::ISODate);
-    const QDate last = QDate::fromString(to.mid(1, 10), Qt::ISODate);
+    QDate first = QDate::fromString(from.mid(1, 10), Qt::ISODate);
+    QDate last = QDate::fromString(to.mid(1, 10), Qt::ISODate);
+    RecordSet held;
+    if (first.isValid() && last.isValid()
+        && held.open(QStringLiteral("select (select min(RQ) from wxsj where RQ>=%1), (select max(RQ) from wxsj where RQ<=%2)")
+                         .arg(from, to))
+        && held.next()) {
+        const QDate earliest = QDate::fromString(held.text(0).left(10), Qt::ISODate);
+        const QDate latest = QDate::fromString(held.text(1).left(10), Qt::ISODate);
+        if (earliest.isValid() && earliest > first)
+            first = earliest;
+        if (latest.isValid() && latest < last)
+            last = latest;
+    }
+    held.close();
     QStringList parts;
     QString lower = QStringLiteral("RQ>=") + from;
     if (first.isValid() && last.isValid())
