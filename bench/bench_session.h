@@ -151,21 +151,26 @@ inline bool open_writable_bench_session(const QTemporaryDir& home)
 // place of the tables it needs, and with few iterations that one cold run sets
 // the ratio. The two take turns at going first, so that neither always finds
 // the cache as the other left it. Sets the counters program_us, bare_us and
-// x_bare (the ratio).
+// x_bare (the ratio). A routine that only reads, and reads between events as
+// its window does (slices cut to their time outside a transaction alone), is
+// run outside one: `in_transaction` false.
 inline void compare_with_bare(benchmark::State& state, const std::function<bool()>& routine,
-                              const std::function<void()>& statements, const std::function<void()>& prepare = {})
+                              const std::function<void()>& statements, const std::function<void()>& prepare = {},
+                              bool in_transaction = true)
 {
     using Clock = std::chrono::steady_clock;
     Clock::duration program{}, plain{};
     // The time of one step in its own transaction.
-    const auto timed = [&prepare](const std::function<void()>& step) {
-        g_database.begin_transaction();
+    const auto timed = [&prepare, in_transaction](const std::function<void()>& step) {
+        if (in_transaction)
+            g_database.begin_transaction();
         if (prepare)
             prepare();
         const auto t0 = Clock::now();
         step();
         const auto t1 = Clock::now();
-        g_database.rollback_transaction();
+        if (in_transaction)
+            g_database.rollback_transaction();
         return t1 - t0;
     };
     bool ok = true;

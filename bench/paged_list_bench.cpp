@@ -1,10 +1,12 @@
-// load_paged_grid on the repair-order list of a large shop, against the bare SQL
-// the page needs: the count of the condition's rows and the page query, its
-// rows shown in a grid as the list shows them (and, for comparison, the page
-// query so shown alone). Printed as
-// ratios at the end of the run. The routine counts a condition once and keeps
-// the total while the database is unchanged, as a shop pages through its list;
-// the bare side counts every time.
+// load_paged_grid on the repair-order list of a large shop, as a list window
+// runs it (its PagedCount counting between events, the page's rows written
+// into its grid between events), against the bare SQL the page needs: the
+// count of the condition's rows and the page query, every row shown in a grid
+// as the list shows them (and, for comparison, the page query so shown
+// alone). Printed as ratios at the end of the run. The first page is the
+// first showing of its condition: its count is not known, on both sides. The
+// last page is reached by paging, once the list has counted: neither side
+// counts again.
 
 #include "app_frame/data_grid.h"
 #include "app_frame/paged_list.h"
@@ -15,6 +17,8 @@
 #include "storage/database.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -64,25 +68,48 @@ QString page_sql()
     return sql;
 }
 
-// Each iteration runs the routine, then the bare count and page query, then the
-// bare page query alone, so that all three meet the same machine load.
+// The page shown as the window shows it: until its count is final and every
+// row of it is written into the grid, the events between handled.
+int show_page(DataGrid& grid, PagedCount& counter, int offset, QAbstractButton* previous, QAbstractButton* next,
+              QLabel* label)
+{
+    QString condition = kCondition;
+    QStringList fields;
+    const int shown =
+        load_paged_grid(g_database, QStringLiteral("wxsj"), &grid, condition, fields, {}, offset, previous, next,
+                        label, -1, &counter);
+    for (QDeadlineTimer deadline(60000);
+         (grid.filling() || label->text().contains(QStringLiteral("…"))) && !deadline.hasExpired();)
+        QCoreApplication::processEvents();
+    return shown;
+}
+
+// Each iteration runs the routine, then the bare statements, then the bare
+// page query alone, so that all three meet the same machine load. The first
+// page is shown with its count forgotten (the first showing of its
+// condition), its bare side counting too; the last with the count kept, its
+// bare side reading the page alone.
 void BM_repair_list_page(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
+    const bool first = state.range(0) == 0;
     const int offset = page_offset(state);
     const QString page = page_sql();
     DataGrid grid, bare_grid;
+    PagedCount counter(g_database);
     QPushButton previous, next;
     QLabel label;
+    // Once untimed: the count the last page is reached with.
+    show_page(grid, counter, 0, &previous, &next, &label);
     Clock::duration load{}, bare{}, bare_page{};
     for (auto _ : state) {
+        if (first)
+            g_database.forget_counts();
         const auto t0 = Clock::now();
-        QString condition = kCondition;
-        QStringList fields;
-        const int shown = load_paged_grid(g_database, QStringLiteral("wxsj"), &grid, condition, fields, {}, offset,
-                                          &previous, &next, &label);
+        const int shown = show_page(grid, counter, offset, &previous, &next, &label);
         const auto t1 = Clock::now();
-        run_bare_sql(QStringLiteral("select count(*) from wxsj where KID = '1' "));
+        if (first)
+            run_bare_sql(QStringLiteral("select count(*) from wxsj where KID = '1' "));
         show_bare_rows(bare_grid, page, {offset, 500});
         const auto t2 = Clock::now();
         show_bare_rows(bare_grid, page, {offset, 500});
@@ -90,7 +117,7 @@ void BM_repair_list_page(benchmark::State& state)
         load += t1 - t0;
         bare += t2 - t1;
         bare_page += t3 - t2;
-        if (shown != offset || grid.rowCount() != 501)
+        if (shown != offset || grid.rowCount() != 501 || grid.filling())
             state.SkipWithError("the page was not shown");
     }
     state.counters["load_ms"] = ms_per_iteration(state, load);
@@ -111,8 +138,9 @@ int main(int argc, char** argv)
         [](const BenchCounters& counters) {
             for (const auto& [name, c] : counters)
                 std::printf(
-                    "load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
-                    name.back() == '0' ? "at offset 0" : "on the last page", c.at("x_bare").value,
+                    "load_paged_grid, 500 rows %s: %.2fx the bare %s (%.2fx the page query alone)\n",
+                    name.back() == '0' ? "at offset 0, first shown" : "on the last page, the count kept",
+                    name.back() == '0' ? "count and page query" : "page query", c.at("x_bare").value,
                     c.at("x_page").value);
         });
 }

@@ -26,8 +26,9 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 
 # The counters a benchmark gives its own time and its bare SQL's in, with the
-# factor to milliseconds.
-PROGRAM_TIMES = [("program_us", 1e-3), ("ms", 1.0), ("load_ms", 1.0), ("search_ms", 1.0),
+# factor to milliseconds (program_ms where "ms" is a figure other than the
+# one the ratio is taken of, such as the turn that shows a page).
+PROGRAM_TIMES = [("program_us", 1e-3), ("program_ms", 1.0), ("ms", 1.0), ("load_ms", 1.0), ("search_ms", 1.0),
                  ("history_ms", 1.0), ("backup_ms", 1.0)]
 BARE_TIMES = [("bare_us", 1e-3), ("bare_ms", 1.0)]
 

@@ -96,6 +96,20 @@ void show_bare_page(DataGrid& grid, const QString& sql, int offset, int rows_wan
     show_bare_rows(grid, sql, {offset, rows_wanted}, QColor(255, 240, 220));
 }
 
+// Events handled until the list's page is whole: its count final ("共计"
+// without its "…") and every row of the page written into the grid (the rows
+// in view are written in the action's turn, the others between events).
+void wait_until_whole(RepairManagementWindow& list)
+{
+    for (QDeadlineTimer deadline(60000);
+         (list.grid()->filling() || list.status_part(0)->text().contains(QStringLiteral("…")))
+         && !deadline.hasExpired();)
+        QCoreApplication::processEvents();
+}
+
+// The search as the window runs it (search_repair_orders, then the events
+// until its page is whole) against the bare count, sums and page, every row
+// written.
 void BM_search(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -108,13 +122,14 @@ void BM_search(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = Clock::now();
         list->search_repair_orders();
+        wait_until_whole(*list);
         const auto t1 = Clock::now();
         run_count_and_sums(states);
         show_bare_page(grid, page, 0);
         const auto t2 = Clock::now();
         program += t1 - t0;
         bare += t2 - t1;
-        if (list->grid()->rowCount() != 501)
+        if (list->grid()->rowCount() != 501 || list->grid()->filling())
             state.SkipWithError("the first page was not shown");
     }
     state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare);
@@ -126,6 +141,7 @@ void BM_last_page(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     auto list = open_list();
     list->search_repair_orders();
+    wait_until_whole(*list);
     // The last page of a list whose total is known: read from its end.
     const QString page = page_sql(0, " ORDER BY ID DESC");
     const int total = matching_orders();
@@ -137,6 +153,7 @@ void BM_last_page(benchmark::State& state)
         g_repair_list_offset = last - 500;
         const auto t0 = Clock::now();
         list->next_page();
+        wait_until_whole(*list);
         const auto t1 = Clock::now();
         run_count_and_sums(0);
         show_bare_page(grid, page, 0, total - last);
@@ -235,9 +252,10 @@ std::unique_ptr<RepairManagementWindow> quick_search_list(const QString& text)
     return list;
 }
 
-// One search of the list's text, 搜索 clicked: until its page shows, until
-// "共计" is final (the count going on between events, the page too when it
-// shows before its rows are read), the longest turn of the event loop meanwhile
+// One search of the list's text, 搜索 clicked: until its page shows (the
+// action's turn), until the page is whole: "共计" final (the count going on
+// between events, the page too when it shows before its rows are read) and
+// every row of the page written into the grid; the longest turn of the event loop meanwhile
 // (the window held up; the search's own turn included), and the main
 // thread's CPU over it all.
 struct QuickSearchTimes {
@@ -252,7 +270,9 @@ struct QuickSearchTimes {
 QuickSearchTimes time_list_page(RepairManagementWindow& list, const std::function<void()>& action)
 {
     using Clock = std::chrono::steady_clock;
-    const auto counting = [&] { return list.status_part(0)->text().contains(QStringLiteral("…")); };
+    const auto counting = [&] {
+        return list.status_part(0)->text().contains(QStringLiteral("…")) || list.grid()->filling();
+    };
     QuickSearchTimes t;
     const double cpu = thread_cpu_ms();
     const auto t0 = Clock::now();
@@ -261,7 +281,7 @@ QuickSearchTimes time_list_page(RepairManagementWindow& list, const std::functio
     auto before = t1;
     t.turn = t1 - t0;
     // The events posted by the action (a shown window's paint of its page)
-    // at least, then those until the count is final.
+    // at least, then those until the count is final and the rows written.
     do {
         QCoreApplication::processEvents();
         const auto after = Clock::now();
@@ -349,7 +369,11 @@ void BM_quick_search(benchmark::State& state)
     }
     const int rows = bare.rows;
     const qint64 total = bare.total;
-    state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare_time);
+    // The window's whole road (its page, its count final, every row
+    // written) against the bare search, which reads the page and counts.
+    state.counters["x_bare"] = ms_per_iteration(state, counted) / ms_per_iteration(state, bare_time);
+    state.counters["bare_ms"] = ms_per_iteration(state, bare_time);
+    state.counters["program_ms"] = ms_per_iteration(state, counted);
     state.counters["ms"] = ms_per_iteration(state, program);
     state.counters["ms_counted"] = ms_per_iteration(state, counted);
     state.counters["ms_turn"] = std::chrono::duration<double, std::milli>(turn).count();
@@ -422,9 +446,7 @@ void BM_quick_search_next_page(benchmark::State& state)
         list->next_page();
         // A page read in pieces over several turns (a loaded machine, a file
         // not read lately) counts until it shows whole.
-        for (QDeadlineTimer deadline(60000);
-             list->status_part(0)->text().contains(QStringLiteral("…")) && !deadline.hasExpired();)
-            QCoreApplication::processEvents();
+        wait_until_whole(*list);
         const auto t1 = Clock::now();
         show_bare_page(grid, page, 500);
         const int rows = grid.rowCount() - 1;
@@ -653,11 +675,11 @@ int main(int argc, char** argv)
                     continue;
                 }
                 if (name.rfind("BM_quick_search/", 0) == 0) {
-                    std::printf("first quick search for %s (%d rows of %.0f): page %.0f ms, %.2fx the bare indexed "
-                                "search; count final after %.0f ms (%.0f ms CPU), longest turn %.0f ms\n",
+                    std::printf("first quick search for %s (%d rows of %.0f): page %.0f ms; count final and every "
+                                "row written after %.0f ms, %.2fx the bare indexed search (%.0f ms CPU), longest turn %.0f ms\n",
                                 kQuickWhat[std::stoi(name.substr(name.find('/') + 1))],
                                 static_cast<int>(c.at("rows").value), c.at("total").value, c.at("ms").value,
-                                c.at("x_bare").value, c.at("ms_counted").value, c.at("cpu_ms").value,
+                                c.at("ms_counted").value, c.at("x_bare").value, c.at("cpu_ms").value,
                                 c.at("ms_turn").value);
                     continue;
                 }

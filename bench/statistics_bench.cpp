@@ -1,5 +1,5 @@
 // Statistics on a large shop: the document query's first and last 500-row page
-// over all 200 000 repair orders, each of the six statistics reports, the
+// over all 200 000 repair orders as its window shows them, each of the six statistics reports, the
 // business summary and the five repair analyses for the year 2025, each
 // against the bare SQL it needs. The shop gets sales with lines, other-income
 // and expense vouchers, monthly salary sheets and complaints for the year.
@@ -14,6 +14,8 @@
 #include "bench/ratio_reporter.h"
 #include "statistics/business_summary.h"
 #include "statistics/document_query.h"
+#include "statistics/document_query_window.h"
+#include "storage/sliced_count.h"
 #include "statistics/repair_analysis.h"
 #include "statistics/statistics_report_window.h"
 #include "statistics/statistics_reports.h"
@@ -22,7 +24,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTreeWidget>
@@ -98,26 +102,97 @@ bool prepare_shop()
 
 QString g_all_orders;
 
+// The page shown as 综合单据查询 shows it, the events handled until the
+// count is final, the page read whole and every row of it written into the
+// window's grid: the first page by 查询 (the first search of its condition:
+// the connection's kept counts dropped first), the last as 下页 reaches it
+// once the count is final (its count kept).
+bool show_query_page(DocumentQueryWindow& window, int offset)
+{
+    if (offset == 0) {
+        g_database.forget_counts();
+        window.build_document_query();
+    } else if (!window.fill_document_query(offset, kPage, window.condition())) {
+        return false;
+    }
+    const auto whole = [&window] {
+        return window.counter()->is_final() && !window.grid()->filling()
+               && !window.page_label()->text().contains(QStringLiteral("…"));
+    };
+    for (QDeadlineTimer deadline(120000); !whole() && !deadline.hasExpired();)
+        QCoreApplication::processEvents();
+    return whole();
+}
+
+// The window's road against the bare SQL of the same work: the count (for
+// the first page: the last one's is known), the page query (each name looked
+// up) and the kind, every row of the page written into a grid. The two take
+// turns at going first, each run once untimed before; neither in a
+// transaction (the window counts between events outside one). The window
+// searches all the repair orders (g_all_orders): its dates and kind set.
 void page_case(benchmark::State& state, bool last)
 {
+    using Clock = std::chrono::steady_clock;
     const int total = run_bare_sql(QStringLiteral("select ID from wxsj where ") + g_all_orders);
     const int offset = last ? (total - 1) / kPage * kPage : 0;
+    const int rows = std::min(kPage, total - offset);
     const QString page_sql = QStringLiteral(
         "select w.ID, w.KID, w.BH, w.RQ, w.DWID, w.KHXM, w.HJJE, w.BCJS, w.ZDYG, w.BZ, w.SH, w.BY2, "
         "s.MC, kh.MC, pp.MC, yg.MC, kf.MC from (select * from wxsj where %1 order by ID limit ?, ?) w "
         "left join ygsj s on s.ID = w.YGID left join khsj kh on kh.ID = w.DWID left join dqpp pp on pp.ID = w.DWID "
         "left join ygsj yg on yg.ID = w.DWID left join kfsj kf on kf.ID = w.DWID order by w.ID").arg(g_all_orders);
-    compare_with_bare(
-        state,
-        [&] {
-            const DocumentQueryPage page = fill_document_query(offset, kPage, g_all_orders);
-            return page.ok && page.total == total && !page.rows.isEmpty();
-        },
-        [&] {
+    DocumentQueryWindow window;
+    window.from_date()->setDate(QDate(2000, 1, 1));
+    window.to_date()->setDate(QDate(2030, 12, 31));
+    for (int i = 0; i < window.kinds()->count(); ++i)
+        if (window.kinds()->itemData(i).toString() == QLatin1String("1"))
+            window.kinds()->setCurrentIndex(i);
+    // Not shown, as the bare side's grid: the paint of a page is timed with
+    // the window's clicks (window_open_bench).
+    window.resize(1200, 800);
+    // The search, once: the last page's count is known.
+    show_query_page(window, 0);
+    if (window.condition() != g_all_orders) {
+        state.SkipWithError(qPrintable(QStringLiteral("the window searched ") + window.condition()));
+        return;
+    }
+    DataGrid grid;
+    const auto program = [&] {
+        const bool shown = show_query_page(window, offset) && window.grid()->rowCount() == rows + 1
+                           && window.page_label()->text().contains(QStringLiteral("共计： %1条").arg(total));
+        if (!shown)
+            std::fprintf(stderr, "the window showed %d rows of %d: %s\n", window.grid()->rowCount() - 1, rows,
+                         qPrintable(window.page_label()->text()));
+        return shown;
+    };
+    const auto bare = [&] {
+        if (!last)
             run_bare_sql(QStringLiteral("select count(*) from wxsj where ") + g_all_orders);
-            run_bare_sql(page_sql, {offset, kPage});
-            run_bare_sql(QStringLiteral("select MC, ID, SHWL from klb where ID=?"), {QStringLiteral("1")});
-        });
+        run_bare_sql(QStringLiteral("select MC, ID, SHWL from klb where ID=?"), {QStringLiteral("1")});
+        show_bare_rows(grid, page_sql, {offset, kPage});
+    };
+    bool ok = program();
+    bare();
+    Clock::duration program_time{}, bare_time{};
+    bool program_first = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto t0 = Clock::now();
+            if (program_first == (turn == 0))
+                ok = program() && ok;
+            else
+                bare();
+            (program_first == (turn == 0) ? program_time : bare_time) += Clock::now() - t0;
+        }
+        program_first = !program_first;
+        if (!ok) {
+            state.SkipWithError("the window did not show the page and its count");
+            return;
+        }
+    }
+    state.counters["program_ms"] = ms_per_iteration(state, program_time);
+    state.counters["bare_ms"] = ms_per_iteration(state, bare_time);
+    state.counters["x_bare"] = ms_per_iteration(state, program_time) / ms_per_iteration(state, bare_time);
 }
 
 void BM_query_first_page(benchmark::State& state) { page_case(state, false); }
@@ -259,7 +334,8 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
         },
         // What the window holds, read untimed before each step: it holds the
         // last report until the next 查看.
-        [&] { held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0); });
+        [&] { held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0); },
+        false);
     window.reset();
     QCoreApplication::sendPostedEvents();
     const double kept_mb = static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0;

@@ -18,6 +18,10 @@
 //   action to its first paint in its own event loop, then closed; and an
 //   audited order opened from the repair list's first page (编辑, as a
 //   double-click opens it). Median of a few processes.
+// - the clicks a clerk makes in the busiest windows, each scenario in a process
+//   of its own after the login (BM_clicks): each click's main-thread CPU from
+//   the click until the loop is quiet, its own turn and the longest turn and
+//   the most CPU in one turn meanwhile (the scenarios: kClickScenarios).
 // The longest turn of the event loop (wall, and the most CPU a turn took) of
 // the first login and of every opening, from its start until the loop is
 // quiet: what the login or the opening leaves to be read between events
@@ -36,6 +40,12 @@
 #include "app_frame/startup.h"
 #include "apps/korvel/register_windows.h"
 #include "repair_intake/ready_order_form.h"
+#include "repair_intake/repair_order_window.h"
+#include "repair_service/follow_up_windows.h"
+#include "repair_service/repair_management_window.h"
+#include "staff/payroll_window.h"
+#include "statistics/document_query.h"
+#include "statistics/statistics_report_window.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
@@ -49,18 +59,25 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +85,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -119,6 +137,11 @@ public:
         }
         ++depth_;
         const int loops = own_loops;
+        // Named before it is handled: the event may delete its receiver (a
+        // window closed, deleted later).
+        const char* const class_name = receiver->metaObject()->className();
+        const int type = static_cast<int>(event->type());
+        const bool aside = set_aside(receiver);
         const double cpu = thread_cpu_ms();
         const double wall = wall_ms();
         const bool handled = QApplication::notify(receiver, event);
@@ -131,16 +154,13 @@ public:
             busy_cpu = cpu_now;
             longest_busy = std::max(longest_busy, took);
         }
-        if (set_aside(receiver)) {
+        if (aside) {
             const Span turn{thread_cpu_ms() - cpu, took};
             set_aside_cpu += turn.cpu;
             set_aside_longest = std::max(set_aside_longest, turn.wall);
         } else if (loops == own_loops) {
             const Span turn{thread_cpu_ms() - cpu, took};
-            const auto what = [&] {
-                return std::string(receiver->metaObject()->className()) + " event "
-                       + std::to_string(static_cast<int>(event->type()));
-            };
+            const auto what = [&] { return std::string(class_name) + " event " + std::to_string(type); };
             if (turn.wall > longest.wall) {
                 longest = turn;
                 longest_what = what();
@@ -526,6 +546,7 @@ struct Quiet {
     double cpu = 0;
     double longest_turn = 0;
     double costliest_turn_cpu = 0;  // the most CPU a turn took
+    double busy_wall = 0;           // from the start to the last busy turn or event
 };
 
 Quiet run_until_quiet()
@@ -569,6 +590,7 @@ Quiet run_until_quiet()
     QObject::disconnect(woke);
     QObject::disconnect(waits);
     q.cpu = last_busy_cpu - start_cpu;
+    q.busy_wall = last_busy - start_wall;
     q.longest_turn = std::max(q.longest_turn, app->longest_busy);
     q.costliest_turn_cpu = std::max(q.costliest_turn_cpu, app->costliest.cpu);
     return q;
@@ -845,8 +867,552 @@ QAction* audited_order_opener()
     return nullptr;
 }
 
+
+// ------------------------------------------------------------------ clicks
+
+// A click's figures: the main thread's CPU and the wall time from the click
+// to its last busy turn or event before the loop is quiet, the longest turn (wall) and the most CPU a turn
+// took from the click on (its own turn included).
+struct ClickFigures {
+    double cpu = 0;
+    double wall = 0;
+    double longest_turn = 0;
+    double costliest_turn_cpu = 0;
+};
+
+// The worse of two clicks' figures, each figure on its own.
+ClickFigures worst(const ClickFigures& a, const ClickFigures& b)
+{
+    return {std::max(a.cpu, b.cpu), std::max(a.wall, b.wall), std::max(a.longest_turn, b.longest_turn),
+            std::max(a.costliest_turn_cpu, b.costliest_turn_cpu)};
+}
+
+// A click (a button's, an action's, as the event of a click runs it), then
+// the event loop until it is quiet: what the click left to be read between
+// events counts with it.
+ClickFigures time_click(const char* what, const std::function<void()>& click)
+{
+    TimedApplication* app = TimedApplication::instance();
+    app->forget_turns();
+    const Stopwatch clicking;
+    {
+        const TimedApplication::ActionTurn turn;
+        click();
+    }
+    const Span own = clicking.elapsed();
+    app->count_turn(own, what);
+    const Quiet after = run_until_quiet();
+    ClickFigures f;
+    f.cpu = own.cpu + after.cpu;
+    f.wall = own.wall + after.busy_wall;
+    f.longest_turn = std::max({app->longest.wall, after.longest_turn});
+    f.costliest_turn_cpu = std::max({app->costliest.cpu, after.costliest_turn_cpu});
+    if (qEnvironmentVariableIsSet("KORVEL_BENCH_CLICK_LOG"))
+        std::fprintf(stderr, "%s: %.1f ms CPU, own turn %.1f ms, longest turn %.1f ms (%s), most CPU %.1f ms (%s)\n",
+                     what, f.cpu, own.wall, f.longest_turn, app->longest_what.c_str(), f.costliest_turn_cpu,
+                     app->costliest_what.c_str());
+    return f;
+}
+
+// A click of the window's button of that name; nothing when it is missing or
+// disabled (the scenario then fails).
+bool click_button(QWidget* window, const char* name, const char* what, ClickFigures& figures)
+{
+    auto* button = window ? window->findChild<QPushButton*>(QString::fromUtf8(name)) : nullptr;
+    if (!button || !button->isEnabled()) {
+        std::fprintf(stderr, "%s: no button %s to click\n", what, name);
+        return false;
+    }
+    figures = time_click(what, [button] { button->click(); });
+    return true;
+}
+
+// The window of that class shown, a page of the main window or a window of
+// its own.
+template <typename Window>
+Window* shown_window()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (auto* w = qobject_cast<Window*>(top))
+            return w;
+        for (Window* w : top->findChildren<Window*>())
+            if (w->isVisible())
+                return w;
+    }
+    return nullptr;
+}
+
+// The main menu's window of that caption opened, and the loop run until what
+// it reads between events is read.
+bool open_menu_window(const char* caption)
+{
+    for (const MenuWindow& w : menu_windows())
+        if (w.caption == caption)
+            if (QAction* action = menu_action(MainWindow::instance(), w.index)) {
+                open_by_menu(action);
+                run_until_quiet();
+                return true;
+            }
+    std::fprintf(stderr, "no menu entry %s\n", caption);
+    return false;
+}
+
+// A modal window opened by `open` (which returns once it is closed): once it
+// shows and what it reads between events is read, `inside` runs within its
+// own loop; then it is closed, unless `inside` closed it, and `closed` runs
+// as soon as `open` has returned. False when no modal window showed within
+// 30 s.
+bool with_modal_window(const std::function<void()>& open, const std::function<void(QWidget*)>& inside,
+                       const std::function<void()>& closed = {})
+{
+    bool shown = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (waited.hasExpired(30000))
+                look.stop();
+            return;
+        }
+        look.stop();
+        shown = true;
+        settle();
+        run_until_quiet();
+        const QPointer<QWidget> window(w);
+        inside(w);
+        if (window && window->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window.data()))
+                dialog->done(QDialog::Rejected);
+            else if (!window->close())
+                window->hide();
+        }
+    });
+    look.start();
+    {
+        const TimedApplication::ActionTurn turn;
+        open();
+    }
+    if (closed)
+        closed();
+    settle();
+    return shown;
+}
+
+// The first text of the query's first row (SQL the benchmark owns).
+QString first_text(const QString& sql)
+{
+    RecordSet rs;
+    return rs.open(sql) && rs.next() ? rs.text(0) : QString();
+}
+
+// The repair management list shown after 维修检测.
+RepairManagementWindow* repair_list()
+{
+    if (!open_menu_window("维修检测"))
+        return nullptr;
+    return shown_window<RepairManagementWindow>();
+}
+
+// A scenario's clicks, by name, in order.
+using Clicks = std::vector<std::pair<std::string, ClickFigures>>;
+
+// 客户回访: 未回访 alone ticked, no date range; 查询, 查询 again and 下页.
+bool followup_clicks(Clicks& clicks)
+{
+    if (!open_menu_window("客户回访"))
+        return false;
+    auto* w = shown_window<FollowUpListWindow>();
+    auto* dates = w ? w->findChild<QCheckBox*>(QStringLiteral("选择框5")) : nullptr;
+    if (!dates)
+        return false;
+    dates->setChecked(false);
+    for (QCheckBox* box : w->findChildren<QCheckBox*>())
+        if (box->objectName().startsWith(QStringLiteral("选择框")) && box != dates)
+            box->setChecked(box->text() == QStringLiteral("未回访"));
+    ClickFigures f;
+    for (const char* what : {"查询", "查询 again"}) {
+        if (!click_button(w, "超级按钮_搜索_回访", what, f))
+            return false;
+        clicks.emplace_back(what, f);
+    }
+    if (w->grid()->rowCount() <= 1) {
+        std::fprintf(stderr, "客户回访 listed no order\n");
+        return false;
+    }
+    if (!click_button(w, "超级按钮_下页", "下页", f))
+        return false;
+    clicks.emplace_back("下页", f);
+    return true;
+}
+
+// 单位对帐汇总表 and 单位对帐明细表 of the partner with the most documents
+// in the last whole year of the shop: the report chosen, the year and the
+// partner set, then 查看.
+bool reconciliation_clicks(Clicks& clicks)
+{
+    const int year = first_text(QStringLiteral("select substr(max(RQ), 1, 4) from wxsj")).toInt() - 1;
+    const QString from = QStringLiteral("%1-01-01").arg(year), to = QStringLiteral("%1-12-31 23:59").arg(year);
+    RecordSet busiest;
+    if (!busiest.open(QStringLiteral("select w.DWID from wxsj w join khsj k on k.ID = w.DWID "
+                                     "where w.RQ >= ? and w.RQ <= ? group by w.DWID order by count(*) desc limit 1"),
+                      {from, to})
+        || !busiest.next())
+        return false;
+    const QString partner = busiest.text(0);
+    busiest.close();
+    if (!open_menu_window("统计报表"))
+        return false;
+    auto* w = shown_window<StatisticsReportWindow>();
+    if (!w)
+        return false;
+    for (const char* report : {"单位对帐汇总表", "单位对帐明细表"}) {
+        QTreeWidgetItem* item = nullptr;
+        const QList<QTreeWidgetItem*> found =
+            w->report_tree()->findItems(QString::fromUtf8(report), Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.isEmpty()) {
+            std::fprintf(stderr, "no report %s\n", report);
+            return false;
+        }
+        item = found.first();
+        w->report_tree()->setCurrentItem(item);
+        w->select_report_kind(item);
+        run_until_quiet();
+        w->from_date()->setDate(QDate(year, 1, 1));
+        w->to_date()->setDate(QDate(year, 12, 31));
+        show_record_in_combo_by_name(QStringLiteral("khsj"), w->customer(), partner);
+        ClickFigures f;
+        const std::string what = std::string(report) + " 查看";
+        if (!click_button(w, "按钮_查看", what.c_str(), f))
+            return false;
+        if (w->row_count_label()->text().endsWith(QStringLiteral("…"))) {
+            std::fprintf(stderr, "%s not final: %s\n", report, qPrintable(w->row_count_label()->text()));
+            return false;
+        }
+        clicks.emplace_back(what, f);
+        // Back to the conditions for the next report, as its button does.
+        w->back_to_conditions();
+        run_until_quiet();
+    }
+    return true;
+}
+
+// 检测维修管理 newest first: 排序(倒序) ticked and 搜索, 下页 to page 40 (the
+// worst click and page 40's own), then 高级搜索 机号 "SN5555" and 搜索.
+bool newest_first_clicks(Clicks& clicks)
+{
+    RepairManagementWindow* w = repair_list();
+    if (!w)
+        return false;
+    QAction* order = w->menu_action(QStringLiteral("排序(倒序)"));
+    if (!order)
+        return false;
+    if (order->isChecked())
+        order->trigger();
+    order->trigger();
+    ClickFigures f;
+    if (!click_button(w, "超级按钮_搜索", "newest first, 搜索", f))
+        return false;
+    clicks.emplace_back("newest first, 搜索", f);
+    ClickFigures pages, last;
+    int page = 1;
+    for (; page < 40; ++page) {
+        const int offset = g_repair_list_offset;
+        if (!click_button(w, "超级按钮_下页", "下页", last) || g_repair_list_offset == offset)
+            break;
+        pages = worst(pages, last);
+    }
+    std::printf("下页 reached page %d\n", page);
+    if (page < 2)
+        return false;
+    clicks.emplace_back("下页 to page 40, the worst", pages);
+    clicks.emplace_back("下页 to page 40, the last", last);
+    if (!click_button(w, "按钮_高级搜索", "高级搜索", f))
+        return false;
+    auto* serial = w->findChild<QLineEdit*>(QStringLiteral("机号编辑框"));
+    if (!serial)
+        return false;
+    serial->setText(QStringLiteral("SN5555"));
+    if (!click_button(w, "按钮_搜索", "高级搜索 机号", f))
+        return false;
+    clicks.emplace_back("高级搜索 机号 SN5555", f);
+    return true;
+}
+
+// A quick search repeated after nine others in 检测维修管理: the first search
+// of the text, the worst of the nine, and the text again.
+bool repeated_search_clicks(Clicks& clicks)
+{
+    RepairManagementWindow* w = repair_list();
+    auto* box = w ? w->findChild<QLineEdit*>(QStringLiteral("编辑框1")) : nullptr;
+    if (!box)
+        return false;
+    const QString text = QStringLiteral("WX202503");
+    const char* const others[] = {"王伟", "王", "1391", "kf-3", "街", "维修", "空调", "冰箱", "海尔"};
+    ClickFigures f, nine;
+    box->setText(text);
+    if (!click_button(w, "超级按钮_搜索", "first search", f))
+        return false;
+    clicks.emplace_back("WX202503, first", f);
+    for (const char* other : others) {
+        box->setText(QString::fromUtf8(other));
+        if (!click_button(w, "超级按钮_搜索", other, f))
+            return false;
+        nine = worst(nine, f);
+    }
+    clicks.emplace_back("nine others, the worst", nine);
+    box->setText(text);
+    if (!click_button(w, "超级按钮_搜索", "again", f))
+        return false;
+    clicks.emplace_back("WX202503 again after nine others", f);
+    return true;
+}
+
+// The newest repair order opened (as 编辑 opens it from the list), then 上一张
+// three times.
+bool previous_order_clicks(Clicks& clicks)
+{
+    const QString newest = first_text(QStringLiteral("select max(ID) from wxsj where KID = '1'"));
+    bool ok = false;
+    const bool shown = with_modal_window(
+        [&] {
+            g_repair_order_id = newest;
+            g_repair_order_kind = QStringLiteral("1");
+            open_window(QStringLiteral("RepairOrderWindow"), WindowMode::Modal, QStringLiteral("修改"));
+        },
+        [&](QWidget* window) {
+            auto* form = qobject_cast<RepairOrderWindow*>(window);
+            auto* bar = form ? form->findChild<QToolBar*>(QStringLiteral("工具条_维修单")) : nullptr;
+            QAction* previous = nullptr;
+            for (QAction* a : bar ? bar->actions() : QList<QAction*>())
+                if (a->data().toInt() == 3)
+                    previous = a;
+            if (!previous)
+                return;
+            for (int i = 1; i <= 3; ++i) {
+                const std::string what = "上一张 " + std::to_string(i);
+                clicks.emplace_back(what, time_click(what.c_str(), [previous] { previous->trigger(); }));
+            }
+            ok = true;
+        });
+    return shown && ok;
+}
+
+// 员工工资结算 for the last whole month of the shop: 开始核算.
+bool payroll_clicks(Clicks& clicks)
+{
+    const QDate last = QDate::fromString(first_text(QStringLiteral("select substr(max(WGRQ), 1, 10) from wxsj")),
+                                         Qt::ISODate);
+    const QDate month = last.isValid() ? last.addMonths(-1) : QDate(2025, 11, 1);
+    bool ok = false;
+    const bool shown = with_modal_window(
+        [] {
+            for (const MenuWindow& w : menu_windows())
+                if (w.caption == "员工工资结算")
+                    menu_action(MainWindow::instance(), w.index)->trigger();
+        },
+        [&](QWidget* window) {
+            auto* payroll = qobject_cast<PayrollWindow*>(window);
+            if (!payroll)
+                return;
+            payroll->year_box()->setText(QString::number(month.year()));
+            payroll->month_box()->setText(QString::number(month.month()));
+            ClickFigures f;
+            if (!click_button(payroll, "加入按钮1", "开始核算", f))
+                return;
+            clicks.emplace_back("开始核算", f);
+            ok = payroll->grid()->rowCount() > 1;
+        });
+    return shown && ok;
+}
+
+// 接机登记 opened (the form kept ready), then its first close: 关闭 clicked
+// in its loop up to the menu action's return, and the loop until quiet.
+bool ready_form_close_clicks(Clicks& clicks)
+{
+    QAction* action = nullptr;
+    for (const MenuWindow& w : menu_windows())
+        if (w.caption == "接机登记")
+            action = menu_action(MainWindow::instance(), w.index);
+    if (!action)
+        return false;
+    TimedApplication* app = TimedApplication::instance();
+    std::optional<Stopwatch> closing;
+    // The close's turn: 关闭 up to the form's loop ended and the menu
+    // action returned.
+    Span own;
+    const bool shown = with_modal_window(
+        [action] { action->trigger(); },
+        [&](QWidget* window) {
+            auto* bar = window->findChild<QToolBar*>(QStringLiteral("工具条_维修单"));
+            QAction* close = nullptr;
+            for (QAction* a : bar ? bar->actions() : QList<QAction*>())
+                if (a->data().toInt() == 23)
+                    close = a;
+            if (!close)
+                return;
+            app->forget_turns();
+            closing.emplace();
+            const TimedApplication::ActionTurn turn;
+            close->trigger();
+        },
+        [&] {
+            if (closing)
+                own = closing->elapsed();
+        });
+    if (!shown || !closing)
+        return false;
+    app->count_turn(own, "the form's close");
+    const Quiet after = run_until_quiet();
+    ClickFigures f;
+    f.cpu = own.cpu + after.cpu;
+    f.wall = own.wall + after.busy_wall;
+    f.longest_turn = std::max(app->longest.wall, after.longest_turn);
+    f.costliest_turn_cpu = std::max(app->costliest.cpu, after.costliest_turn_cpu);
+    clicks.emplace_back("the first close of the ready form", f);
+    return true;
+}
+
+struct ClickScenario {
+    const char* name;
+    const char* title;
+    bool (*run)(Clicks&);
+};
+
+const ClickScenario kClickScenarios[] = {
+    {"followup", "客户回访 未回访, no date range", followup_clicks},
+    {"reconciliation", "单位对帐 of the busiest partner of a year", reconciliation_clicks},
+    {"newest_first", "检测维修管理 newest first", newest_first_clicks},
+    {"repeated_search", "检测维修管理 quick search", repeated_search_clicks},
+    {"previous_order", "维修单 from the newest", previous_order_clicks},
+    {"payroll", "员工工资结算 for a month", payroll_clicks},
+    {"ready_form_close", "接机登记", ready_form_close_clicks},
+};
+
+// The child of a scenario: after the login (and the second a clerk takes
+// before the first click), its clicks. Prints "CLICK <name>" lines for a
+// reader and "RESULT" with four figures a click.
+int run_click_child(const QString& name)
+{
+    for (const ClickScenario& scenario : kClickScenarios) {
+        if (name != QLatin1String(scenario.name))
+            continue;
+        // The day sums and the quick-search index an upgrade left to fill
+        // between events are filled first: their slices are no click's.
+        if (!finish_filling([] { return fill_business_day_sums_slice(g_database, 8192); })
+            || (!quick_search_index_ready(g_database) && !finish_quick_search_filling(g_database, 8192)))
+            return 1;
+        run_until_quiet();
+        Clicks clicks;
+        if (!scenario.run(clicks)) {
+            std::fprintf(stderr, "the clicks of %s failed\n", scenario.name);
+            return 1;
+        }
+        QString result = QStringLiteral("RESULT");
+        for (const auto& [what, f] : clicks) {
+            std::printf("CLICK %s: %.1f ms CPU, %.1f ms wall, longest turn %.1f ms, most CPU in a turn %.1f ms\n",
+                        what.c_str(), f.cpu, f.wall, f.longest_turn, f.costliest_turn_cpu);
+            result += QStringLiteral(" %1 %2 %3 %4").arg(f.cpu).arg(f.wall).arg(f.longest_turn).arg(f.costliest_turn_cpu);
+        }
+        std::printf("NAMES");
+        for (const auto& click : clicks)
+            std::printf("|%s", click.first.c_str());
+        std::printf("\n%s\n", qPrintable(result));
+        std::fflush(stdout);
+        log_off();
+        return 0;
+    }
+    return 1;
+}
+
+// The counter of a figure of a scenario's click, by the click's place.
+std::string click_counter(size_t click, const char* figure)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%02zu_%s", click, figure);
+    return name;
+}
+
+// The machine's load averages, as /proc/loadavg gives them.
+QString load_average()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                          : QString();
+}
+
+// The names of a scenario's clicks, as its child printed them last.
+std::map<std::string, std::vector<std::string>> g_click_names;
+
+// A scenario's clicks in a process of its own after the login, median of a
+// few processes (KORVEL_BENCH_CLICK_RUNS, 3 by default): per click, its CPU
+// (ms CPU until quiet), wall, longest turn and most CPU in a turn.
+void BM_clicks(benchmark::State& state, const ClickScenario* scenario)
+{
+    const int runs = std::max(1, qEnvironmentVariableIsSet("KORVEL_BENCH_CLICK_RUNS")
+                                     ? qEnvironmentVariableIntValue("KORVEL_BENCH_CLICK_RUNS")
+                                     : 3);
+    // The quick-search index left to fill after the login is filled first,
+    // in child runs of its own (the filling kept from one to the next).
+    static bool filled = false;
+    for (int i = 0; i < 30 && !filled; ++i)
+        if (const std::vector<double> r = run_child(QStringLiteral("fill"), true); r.size() == 1 && r[0] == 1)
+            filled = true;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> results;
+        for (int i = 0; i < runs; ++i) {
+            if (!use_folder(true)) {
+                state.SkipWithError("no program folder");
+                return;
+            }
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KORVEL_BENCH_CHILD"), QStringLiteral("clicks:") + QLatin1String(scenario->name));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            // Generous: the slowest clicks of a 4x shop under load.
+            if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+                child.kill();
+                child.waitForFinished();
+                state.SkipWithError("the child's clicks failed");
+                return;
+            }
+            const QStringList lines =
+                QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            std::vector<double> figures;
+            for (const QString& line : lines) {
+                if (line.startsWith(QLatin1String("NAMES|"))) {
+                    std::vector<std::string> names;
+                    for (const QString& n : line.mid(6).split(QLatin1Char('|')))
+                        names.push_back(n.toStdString());
+                    g_click_names[scenario->name] = names;
+                } else if (line.startsWith(QLatin1String("RESULT "))) {
+                    for (const QString& f : line.mid(7).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        figures.push_back(f.toDouble());
+                }
+            }
+            if (figures.empty() || figures.size() != 4 * g_click_names[scenario->name].size()) {
+                state.SkipWithError("the child printed no figures");
+                return;
+            }
+            results.push_back(figures);
+        }
+        const std::vector<double> m = medians(results);
+        state.SetIterationTime(m[0] / 1e3);
+        static const char* const kinds[] = {"cpu_ms", "wall_ms", "turn_ms", "turn_cpu_ms"};
+        for (size_t i = 0; i < m.size(); ++i)
+            state.counters[click_counter(i / 4, kinds[i % 4])] = m[i];
+    }
+}
+
 // A child run in the program folder KORVEL_HOME names: the login, or the login
-// and then the opening of one window of the main menu. Prints its figures.
+// and then the opening of one window of the main menu, or a scenario of
+// clicks. Prints its figures.
 int run_as_child(const QString& what)
 {
     const double process_start = thread_cpu_ms();
@@ -908,6 +1474,8 @@ int run_as_child(const QString& what)
         run_until_quiet();
         app->set_aside_object(nullptr, 0);
     }
+    if (what.startsWith(QLatin1String("clicks:")))
+        return run_click_child(what.section(QLatin1Char(':'), 1));
     const bool idle = what.startsWith(QLatin1String("idle:"));
     const int index = what.section(QLatin1Char(':'), 1).toInt();
     QAction* action = menu_action(MainWindow::instance(), index);
@@ -1005,6 +1573,13 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond);
     }
 
+    // The clicks of the busiest windows.
+    for (const ClickScenario& scenario : kClickScenarios)
+        benchmark::RegisterBenchmark((std::string("BM_clicks/") + scenario.name).c_str(), BM_clicks, &scenario)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+
     // The windows whose first box takes the cursor, left at rest.
     for (const MenuWindow& w : windows)
         if (w.caption == "帐面库存" || w.caption == "单据查询")
@@ -1059,5 +1634,24 @@ int main(int argc, char** argv)
     }
     if (over == 0)
         std::printf("  none\n");
+    std::printf("clicks (large shop x%g; load %s):\n", large_shop_scale(), qPrintable(load_average()));
+    for (const ClickScenario& scenario : kClickScenarios) {
+        const auto found = std::find_if(counters.begin(), counters.end(), [&scenario](const auto& entry) {
+            return entry.first.rfind(std::string("BM_clicks/") + scenario.name + "/", 0) == 0;
+        });
+        if (found == counters.end()) {
+            std::printf("  %s: failed\n", scenario.title);
+            continue;
+        }
+        const std::vector<std::string>& names = g_click_names[scenario.name];
+        for (size_t i = 0; i < names.size(); ++i) {
+            const auto figure = [&](const char* what) { return found->second.at(click_counter(i, what)).value; };
+            const bool is_over = figure("cpu_ms") > kWindowGoalMs || figure("turn_ms") > kTurnGoalMs;
+            std::printf("  %s, %s: %.0f ms CPU (%.0f ms wall), longest turn %.0f ms, at most %.0f ms CPU in a "
+                        "turn%s\n",
+                        scenario.title, names[i].c_str(), figure("cpu_ms"), figure("wall_ms"), figure("turn_ms"),
+                        figure("turn_cpu_ms"), is_over ? "  OVER" : "");
+        }
+    }
     return 0;
 }
