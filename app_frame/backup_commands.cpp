@@ -617,6 +617,10 @@ void read_print_archive(const QString& path)
     QStringList left_out;
     const std::optional<int> stored =
         store_archived_templates(archive, program_path(QStringLiteral("RePort")), &left_out);
+    // The archive's files landed under their names, which other templates may
+    // hold now: every template's file in RePort is written again from its row.
+    if (stored)
+        write_stored_templates(program_path(QStringLiteral("RePort")));
     if (!stored)
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("恢复失败"), PromptIcon::Warning);
     else if (!left_out.isEmpty())

@@ -516,6 +516,12 @@ TEST_F(DesignerTest, a_restore_after_renames_and_a_delete_gives_each_row_its_own
     EXPECT_EQ(stored(last).text(4, 1), QStringLiteral("最后一张"));
     EXPECT_EQ(stored(jiao).text(4, 1), QStringLiteral("交货单"));
     EXPECT_EQ(stored(new_song).text(4, 1), QStringLiteral("新送货单"));
+    // The files in RePort hold each row's own layout too, not the archive's of that name.
+    TemplateTable copy;
+    ASSERT_TRUE(copy.load_file(home_path(QStringLiteral("RePort/jhd.frf"))));
+    EXPECT_EQ(copy.text(4, 1), QStringLiteral("交货单"));
+    ASSERT_TRUE(copy.load_file(home_path(QStringLiteral("RePort/shd.frf"))));
+    EXPECT_EQ(copy.text(4, 1), QStringLiteral("新送货单"));
 
     // An archive written before the list was carried restores by file name, as it did.
     const QString old_archive = home_path(QStringLiteral("old.dyj"));
