@@ -25,12 +25,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -156,12 +160,6 @@ std::function<bool(const QByteArray&)>& template_check()
 {
     static std::function<bool(const QByteArray&)> check;
     return check;
-}
-
-// A stored template's file name (dylb.WJM) that stays a plain name inside RePort.
-bool is_plain_template_name(const QString& name)
-{
-    return is_safe_entry_name(name) && !name.contains(QLatin1Char('/'));
 }
 
 } // namespace
@@ -431,24 +429,69 @@ void set_print_template_check(std::function<bool(const QByteArray&)> check)
     template_check() = std::move(check);
 }
 
+namespace {
+
+// The list of the templates an archive holds, beside their files: for each
+// file the template (ID, name, kind) it was written from.
+const QString kTemplateListName = QStringLiteral("模板清单.json");
+
+struct ArchivedTemplate {
+    QString id, name, kind, file;
+};
+
+// The archive's list of templates, unpacked into folder: nullopt when the
+// archive has none (written before it carried one); an empty list when it
+// cannot be read.
+std::optional<QList<ArchivedTemplate>> read_template_list(const QSet<QString>& archived, const QString& folder,
+                                                          bool* readable)
+{
+    *readable = true;
+    if (!archived.contains(kTemplateListName))
+        return std::nullopt;
+    QFile file(QDir(folder).filePath(kTemplateListName));
+    QJsonParseError parsed{};
+    const QJsonDocument doc = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parsed)
+                                                              : QJsonDocument();
+    QList<ArchivedTemplate> list;
+    if (parsed.error != QJsonParseError::NoError || !doc.isObject()) {
+        *readable = false;
+        return list;
+    }
+    for (const QJsonValue& v : doc.object().value(QStringLiteral("templates")).toArray()) {
+        const QJsonObject o = v.toObject();
+        list.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("name")).toString(),
+                     o.value(QStringLiteral("kind")).toString(), o.value(QStringLiteral("file")).toString()});
+    }
+    return list;
+}
+
+} // namespace
+
 bool write_stored_templates(const QString& folder)
 {
     // Each template goes under a file of its own: none overwrites another's.
     if (!give_templates_their_own_files())
         return false;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select WJM, BZ from dylb order by ID")) || !QDir().mkpath(folder))
+    if (!rs.open(QStringLiteral("select ID, MC, KID, WJM, BZ from dylb order by ID")) || !QDir().mkpath(folder))
         return false;
+    QJsonArray list;
     while (rs.next()) {
-        const QString name = rs.text(0);
+        const QString name = rs.text(QStringLiteral("WJM"));
         const QByteArray bytes = rs.bytes(QStringLiteral("BZ"));
-        if (bytes.isEmpty() || !is_plain_template_name(name))
+        if (bytes.isEmpty() || !is_template_file_name(name))
             continue;
         QSaveFile out(QDir(folder).filePath(name));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
             return false;
+        list.append(QJsonObject{{QStringLiteral("id"), rs.text(QStringLiteral("ID"))},
+                                {QStringLiteral("name"), rs.text(QStringLiteral("MC"))},
+                                {QStringLiteral("kind"), rs.text(QStringLiteral("KID"))},
+                                {QStringLiteral("file"), name}});
     }
-    return true;
+    QSaveFile out(QDir(folder).filePath(kTemplateListName));
+    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("templates"), list}}).toJson();
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
 }
 
 std::optional<int> store_archived_templates(const QString& archive, const QString& folder, QStringList* left_out)
@@ -458,6 +501,10 @@ std::optional<int> store_archived_templates(const QString& archive, const QStrin
     if (!list_zip_entries(archive, entries))
         return std::nullopt;
     const QSet<QString> archived(entries.begin(), entries.end());
+    bool readable = true;
+    const std::optional<QList<ArchivedTemplate>> listed = read_template_list(archived, folder, &readable);
+    if (!readable)
+        return std::nullopt;
     int stored = 0;
     const bool written = run_checked_transaction(QStringLiteral("dylb"), QStringLiteral("数据更新出错啦！"), [&] {
         stored = 0;
@@ -465,25 +512,44 @@ std::optional<int> store_archived_templates(const QString& archive, const QStrin
         if (!split_shared_template_files())
             return false;
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID, WJM, MC from dylb order by ID")))
+        if (!rs.open(QStringLiteral("select ID, WJM, MC, KID from dylb order by ID")))
             return false;
-        struct Row {
-            QString id, file, name;
-        };
-        QList<Row> rows;
+        QList<ArchivedTemplate> rows;
         while (rs.next())
-            rows.append({rs.text(0), rs.text(1), rs.text(2)});
+            rows.append({rs.text(0), rs.text(2), rs.text(3), rs.text(1)});
         rs.close();
-        for (const auto& [id, name, title] : rows) {
-            if (!is_plain_template_name(name) || !archived.contains(name))
-                continue;
-            QFile file(QDir(folder).filePath(name));
+        // What each row takes: with the archive's list, the file written from
+        // that very template (same ID, name and kind); a file of a template
+        // deleted, renamed or replaced since is named, never given to the row
+        // that holds its file name now. Without a list (an older archive),
+        // the file of the row's name.
+        QList<std::pair<QString, ArchivedTemplate>> taken;  // row ID, the archive's file
+        if (listed) {
+            for (const ArchivedTemplate& a : *listed) {
+                const auto own = std::find_if(rows.cbegin(), rows.cend(), [&](const ArchivedTemplate& row) {
+                    return row.id == a.id && row.name == a.name && row.kind == a.kind;
+                });
+                if (!is_template_file_name(a.file) || !archived.contains(a.file))
+                    refused << a.file + QStringLiteral("（") + a.name + QStringLiteral("）：备份中没有这个文件");
+                else if (own == rows.cend())
+                    refused << a.file + QStringLiteral("（") + a.name
+                                   + QStringLiteral("）：备份后这个模板已删除或改名，没有给别的模板");
+                else
+                    taken.append({own->id, a});
+            }
+        } else {
+            for (const ArchivedTemplate& row : rows)
+                if (is_template_file_name(row.file) && archived.contains(row.file))
+                    taken.append({row.id, row});
+        }
+        for (const auto& [id, a] : taken) {
+            QFile file(QDir(folder).filePath(a.file));
             if (!file.open(QIODevice::ReadOnly))
                 return false;
             const QByteArray bytes = file.readAll();
             if (bytes.isEmpty() || (template_check() && !template_check()(bytes))) {
                 // Not a template the prints can read: the stored one stays.
-                refused << name + QStringLiteral("（") + title + QStringLiteral("）：")
+                refused << a.file + QStringLiteral("（") + a.name + QStringLiteral("）：")
                                + (bytes.isEmpty() ? QStringLiteral("文件是空的") : QStringLiteral("文件已损坏，不是能打印的模板"));
                 continue;
             }
@@ -523,10 +589,16 @@ void write_print_archive(const QString& path)
     // The archive holds the templates the prints read (stored in the
     // database), each under its file name, beside the rest of RePort.
     const QString archive = with_default_suffix(path, QStringLiteral("dyj"));
+    QStringList left_out;
     if (write_stored_templates(program_path(QStringLiteral("RePort")))
-        && zip_folder(program_path(QStringLiteral("RePort")), archive)) {
+        && zip_folder(program_path(QStringLiteral("RePort")), archive, nullptr, &left_out)) {
         write_operation_log(QStringLiteral("打印设置备份：") + QDir::toNativeSeparators(archive));
-        show_message(QStringLiteral("备份成功!"));
+        // Files left in RePort under a name no archive takes back (no template
+        // has it: each template's file passed that test) are said, not kept.
+        show_message(QStringLiteral("备份成功!")
+                     + (left_out.isEmpty() ? QString()
+                                           : QStringLiteral("\r\n\r\n模板文件夹中以下文件的名称不能放进备份，没有备份：\r\n")
+                                                 + left_out.join(QStringLiteral("\r\n"))));
     } else
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("备份失败"), PromptIcon::Warning);
 }
@@ -545,6 +617,10 @@ void read_print_archive(const QString& path)
     QStringList left_out;
     const std::optional<int> stored =
         store_archived_templates(archive, program_path(QStringLiteral("RePort")), &left_out);
+    // The archive's files landed under their names, which other templates may
+    // hold now: every template's file in RePort is written again from its row.
+    if (stored)
+        write_stored_templates(program_path(QStringLiteral("RePort")));
     if (!stored)
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("恢复失败"), PromptIcon::Warning);
     else if (!left_out.isEmpty())

@@ -70,22 +70,26 @@ bool restore_refused_while_in_use();
 
 // Main-menu entries 打印设置备份 and 打印设置恢复. The archive holds the
 // RePort folder with every stored template (dylb.BZ, what the prints read)
-// written into it under its file name (dylb.WJM); a restore unpacks it into
-// RePort and stores each template of the archive back into its dylb row,
+// written into it under its file name (dylb.WJM), and a list naming for each
+// file the template it was written from (ID, name, kind); a restore unpacks it
+// into RePort and gives each template of that list back to its own row only,
 // saying so when the archive held none the prints use.
 void backup_print_templates();
 
 void restore_print_templates();
 
-// Writes every stored template into folder under its file name; false when
-// one cannot be written.
+// Writes every stored template into folder under its file name, and the list
+// of the templates written; false when one cannot be written.
 bool write_stored_templates(const QString& folder);
 
-// Stores the templates the archive holds (unpacked into folder) into the dylb
-// rows of their file names, in one transaction: the number stored, or nullopt
-// when the archive or the database could not be read or written. A file that
-// is not a template the prints can read leaves its row as it was and is named
-// in left_out with the cause ("jhd.frf（进货单）：文件已损坏，…").
+// Stores the templates the archive holds (unpacked into folder) into their own
+// dylb rows, in one transaction: the number stored, or nullopt when the
+// archive (its list of templates too) or the database could not be read or
+// written. With the archive's list, a file goes only to the row of the same
+// ID, name and kind; without one (archives written before it), to the row of
+// its file name. A file that is not a template the prints can read, or whose
+// template was deleted, renamed or replaced since, leaves every row as it was
+// and is named in left_out with the cause ("jhd.frf（进货单）：文件已损坏，…").
 std::optional<int> store_archived_templates(const QString& archive, const QString& folder,
                                             QStringList* left_out = nullptr);
 

@@ -3,6 +3,7 @@
 #include "app_frame/pinyin.h"
 #include "app_frame/stored_records.h"
 #include "storage/database.h"
+#include "storage/program_folder.h"
 
 #include <QList>
 #include <QSet>
@@ -24,9 +25,19 @@ bool read_template_files(QList<std::pair<QString, QString>>& rows)
     return true;
 }
 
+// The initials of a template's name as a file name's base: a character that
+// an archive entry's name may not hold (a folder separator, the colon of a
+// drive letter: "新：维修单" gives "x:wxd") is left out.
+QString file_base(const QString& name)
+{
+    QString base = pinyin_initials(name);
+    base.remove(QLatin1Char('/')).remove(QLatin1Char('\\')).remove(QLatin1Char(':'));
+    return base;
+}
+
 QString first_free_name(const QString& name, const QSet<QString>& taken)
 {
-    const QString base = pinyin_initials(name);
+    const QString base = file_base(name);
     if (!base.isEmpty() && !taken.contains((base + kExtension).toLower()))
         return base + kExtension;
     for (int n = 1;; ++n) {
@@ -36,13 +47,27 @@ QString first_free_name(const QString& name, const QSet<QString>& taken)
     }
 }
 
-// Whether a file name is shared with a row before it, or missing.
+// Whether a file name is shared with a row before it, missing, or one that
+// stays inside RePort but the print-settings archive could not take back (a
+// name leading out of RePort is refused where it is used).
 bool needs_own_file(const QString& file, const QSet<QString>& earlier)
 {
-    return file.trimmed().isEmpty() || earlier.contains(file.toLower());
+    return file.trimmed().isEmpty() || earlier.contains(file.toLower())
+        || (is_file_name_inside_folder(file) && !is_template_file_name(file));
 }
 
 } // namespace
+
+bool is_file_name_inside_folder(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && name != QStringLiteral("..") && name != QStringLiteral(".");
+}
+
+bool is_template_file_name(const QString& name)
+{
+    return is_safe_entry_name(name) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':'));
+}
 
 QString free_template_file_name(const QString& name, const QString& own_id)
 {

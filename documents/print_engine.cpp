@@ -8,6 +8,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/template_files.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/document_rights.h"
 #include "documents/posting_rules.h"
@@ -100,13 +101,12 @@ bool ensure_report_folder()
 
 bool is_plain_file_name(const QString& file)
 {
-    return !file.isEmpty() && !file.contains(QLatin1Char('/')) && !file.contains(QLatin1Char('\\'))
-        && file != QStringLiteral("..") && file != QStringLiteral(".");
+    return is_file_name_inside_folder(file);
 }
 
 bool write_report_file(const QString& file_name, const QByteArray& bytes)
 {
-    if (!is_plain_file_name(file_name))
+    if (!is_template_file_name(file_name))
         return false;
     QSaveFile out(report_file_path(file_name));
     return ensure_report_folder() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();

@@ -40,7 +40,8 @@ bool ensure_report_folder();
 // empty, no folder separator, not "." or "..".
 bool is_plain_file_name(const QString& file_name);
 // Writes the bytes to RePort\file name (replacing it); false when the name is
-// not plain or the file cannot be written.
+// not one the print-settings archive takes back (is_template_file_name) or the
+// file cannot be written.
 bool write_report_file(const QString& file_name, const QByteArray& bytes);
 // Stores the template bytes in dylb.BZ of the row through the table object.
 // Runs inside the caller's transaction (begins and commits nothing); false with

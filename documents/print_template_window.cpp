@@ -55,6 +55,13 @@ const QString kSaveError = QStringLiteral("文件保存失败！");
 const QString kUpdateError = QStringLiteral("数据更新出错啦！");
 const QString kFileDialogTitle = QStringLiteral("请输入图片文件名：");
 
+// A template name whose initials would name a file outside RePort ("../外面")
+// is refused by 另存为 and 改名.
+bool name_stays_in_report(const QString& name)
+{
+    return is_plain_file_name(pinyin_initials(name) + QStringLiteral(".frf"));
+}
+
 const QList<int>& font_sizes()
 {
     static const QList<int> sizes = [] {
@@ -832,7 +839,7 @@ void PrintTemplateWindow::print_preview()
 
 std::optional<QByteArray> PrintTemplateWindow::save_working_copy(const QString& file_name)
 {
-    if (!is_plain_file_name(file_name)) {
+    if (!is_template_file_name(file_name)) {
         show_message(kSaveError);
         return std::nullopt;
     }
@@ -895,6 +902,10 @@ void PrintTemplateWindow::save_as()
     if (!name)
         return;
     g_template_new_name = *name;
+    if (!name_stays_in_report(g_template_new_name)) {
+        show_message(kSaveError);
+        return;
+    }
     // The new template's file is its own: a name another template has is
     // numbered (chosen again inside the write, where no other copy can take it).
     const QString chosen = free_template_file_name(g_template_new_name);
@@ -944,7 +955,7 @@ void PrintTemplateWindow::rename_template()
         return;
     g_template_new_name = *name;
     const QString id = QString::number(list_->itemData(index).toLongLong());
-    if (!is_plain_file_name(pinyin_initials(g_template_new_name) + QStringLiteral(".frf"))) {
+    if (!name_stays_in_report(g_template_new_name)) {
         show_message(kSaveError);
         return;
     }

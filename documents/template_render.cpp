@@ -19,6 +19,8 @@
 #include <QPrinter>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -52,13 +54,61 @@ Qt::Alignment cell_alignment(int code)
     }
 }
 
+constexpr double kSmallestPoints = 4.0;
+
+// The font of a cell's text at the template's size.
+QFont cell_font(const TemplateCell& cell)
+{
+    QFont font(cell.font_face);
+    // Shaping draws digits that follow Latin letters ("KFR-35GW") with
+    // alternate glyphs that no character code names, so the PDF text layer
+    // would lose them; the ideographs' names are restored after the print.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setBold(cell.font_style & 1);
+    font.setItalic(cell.font_style & 2);
+    font.setUnderline(cell.font_style & 4);
+    font.setPointSizeF(std::max(cell.font_size, 1) / 10.0);
+    return font;
+}
+
+// The room a cell's text has inside its rectangle: 1 mm clear of the cell's
+// side lines, 0.3 mm of the row lines.
+constexpr double kSidePad = 10, kRowPad = 3;  // 0.1 mm
+QRectF text_area(const QRectF& rect, const QPrinter& printer)
+{
+    const double pad = to_pixels(kSidePad, printer), row_pad = to_pixels(kRowPad, printer);
+    return rect.adjusted(pad, row_pad, -pad, -row_pad);
+}
+
+// How a cell's text wraps in a width: at its words, or anywhere when a word
+// of it is wider than the cell at the smallest size.
+int wrap_flags(const TemplateCell& cell, double width, const QPrinter& printer)
+{
+    const int align = int(cell_alignment(cell.alignment));
+    QFont font = cell_font(cell);
+    font.setPointSizeF(kSmallestPoints);
+    const QRectF needed = QFontMetricsF(font, &printer)
+                              .boundingRect(QRectF(0, 0, width, 1e9), align | Qt::TextWordWrap, cell.text);
+    return align | (needed.width() <= width + 0.5 ? Qt::TextWordWrap : Qt::TextWrapAnywhere);
+}
+
+// The height a cell needs for its text wrapped at the smallest size, clear of
+// the row lines above and below (text_area).
+double text_height(const TemplateCell& cell, double width, int flags, const QPrinter& printer)
+{
+    QFont font = cell_font(cell);
+    font.setPointSizeF(kSmallestPoints);
+    return QFontMetricsF(font, &printer).boundingRect(QRectF(0, 0, width, 1e9), flags, cell.text).height()
+        + 2 * to_pixels(kRowPad, printer);
+}
+
 // The template's size for the cell's text, or a smaller one (in half points,
 // down to 4 pt) at which the wrapped text fits inside the cell, so that a long
-// part name never runs over the row lines.
+// part name never runs over the row lines. A text that does not fit even at
+// 4 pt has had its row grown (print_rows).
 void fit_font_to_cell(QFont& font, double points, const QString& text, const QRectF& rect, int flags,
                       const QPrinter& printer)
 {
-    constexpr double kSmallestPoints = 4.0;
     for (;;) {
         font.setPointSizeF(points);
         if (points <= kSmallestPoints)
@@ -81,23 +131,16 @@ void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const 
         if (image.loadFromData(cell.picture))
             p.drawImage(rect, image);
     } else if (!cell.text.isEmpty()) {
-        QFont font(cell.font_face);
-        // Shaping draws digits that follow Latin letters ("KFR-35GW") with
-        // alternate glyphs that no character code names, so the PDF text layer
-        // would lose them; the ideographs' names are restored after the print.
-        font.setStyleStrategy(QFont::PreferNoShaping);
-        font.setBold(cell.font_style & 1);
-        font.setItalic(cell.font_style & 2);
-        font.setUnderline(cell.font_style & 4);
-        const double pad = to_pixels(10, printer);  // 1 mm clear of the cell lines
-        const QRectF text_rect = rect.adjusted(pad, 0, -pad, 0);
-        const int flags = int(cell_alignment(cell.alignment)) | Qt::TextWordWrap;
-        fit_font_to_cell(font, std::max(cell.font_size, 1) / 10.0, cell.text, text_rect, flags, printer);
+        QFont font = cell_font(cell);
+        const QRectF text_rect = text_area(rect, printer);
+        const int flags = wrap_flags(cell, text_rect.width(), printer);
+        fit_font_to_cell(font, font.pointSizeF(), cell.text, text_rect, flags, printer);
         p.setFont(font);
         if (!fonts.contains(font))
             fonts.append(font);
         p.setPen(QColor::fromRgba(cell.text_colour));
-        // Whatever still does not fit at the smallest size stays inside its cell.
+        // Whatever still does not fit (a row that a page cannot hold, said
+        // before the print was shown) stays inside its cell.
         p.save();
         p.setClipRect(rect);
         p.drawText(text_rect, flags, cell.text);
@@ -110,6 +153,63 @@ void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const 
     if (cell.borders & BorderTop) p.drawLine(rect.topLeft(), rect.topRight());
     if (cell.borders & BorderRight) p.drawLine(rect.topRight(), rect.bottomRight());
     if (cell.borders & BorderBottom) p.drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
+// The column edges of the table on the printer, from x[1] = 0.
+QVector<double> column_edges(const TemplateTable& table, const QPrinter& printer)
+{
+    QVector<double> x(table.column_count() + 2, 0.0);
+    for (int c = 1; c <= table.column_count(); ++c)
+        x[c + 1] = x[c] + to_pixels(table.column_width(c), printer);
+    return x;
+}
+
+// The printed height of every row (index 1 to row count), in device pixels:
+// the template's height, grown where a text does not fit its cell at the
+// smallest size (a cell over several rows grows its last one), so that no
+// stored value is cut, as a tall row of a list print grows. A row no page can
+// hold keeps a page's height: its cells whose text still does not fit go into
+// cut (row, column, text).
+struct CutCell {
+    int row, column;
+    QString text;
+};
+QVector<double> print_rows(const TemplateTable& table, const QPrinter& printer, QList<CutCell>* cut = nullptr)
+{
+    const QVector<double> x = column_edges(table, printer);
+    const double page_height = printer.pageLayout().paintRectPixels(printer.resolution()).height();
+    QVector<double> heights(table.row_count() + 2, 0.0);
+    for (int r = 1; r <= table.row_count(); ++r)
+        heights[r] = to_pixels(table.row_height(r), printer);
+    // The height a text cell drawn from (r, c) lacks in the rows as they
+    // stand, and the last row of the cell; nothing for a cell that draws no text.
+    const auto shortfall = [&](int r, int c) -> std::optional<std::pair<double, int>> {
+        const MergedRange* m = table.merged_range_at(r, c);
+        if (m && (m->row != r || m->column != c))
+            return std::nullopt;
+        const TemplateCell cell = table.cell(r, c);
+        if (cell.kind != CellKind::Text || cell.text.isEmpty())
+            return std::nullopt;
+        const int last = m ? std::min(r + m->rows - 1, table.row_count()) : r;
+        const int right = m ? std::min(c + m->columns, table.column_count() + 1) : c + 1;
+        double height = 0;
+        for (int k = r; k <= last; ++k)
+            height += heights[k];
+        const double width = text_area(QRectF(x[c], 0, x[right] - x[c], height), printer).width();
+        return std::pair{text_height(cell, width, wrap_flags(cell, width, printer), printer) - height, last};
+    };
+    for (int r = 1; r <= table.row_count(); ++r) {
+        for (int c = 1; c <= table.column_count(); ++c)
+            if (const auto lack = shortfall(r, c); lack && lack->first > 0.5)
+                heights[lack->second] += lack->first;
+        heights[r] = std::min(heights[r], page_height);
+    }
+    // What a page could not hold, measured in the rows as printed.
+    for (int r = 1; cut && r <= table.row_count(); ++r)
+        for (int c = 1; c <= table.column_count(); ++c)
+            if (const auto lack = shortfall(r, c); lack && lack->first > 0.5)
+                cut->append({r, c, table.cell(r, c).text});
+    return heights;
 }
 
 }  // namespace
@@ -131,23 +231,22 @@ bool render_template(const TemplateTable& table, QPrinter& printer, QString* fau
     if (!begin_printing(p, printer, fault))
         return false;
     const double page_height = printer.pageLayout().paintRectPixels(printer.resolution()).height();
-    QVector<double> x(table.column_count() + 2, 0.0);
-    for (int c = 1; c <= table.column_count(); ++c)
-        x[c + 1] = x[c] + to_pixels(table.column_width(c), printer);
+    const QVector<double> x = column_edges(table, printer);
+    const QVector<double> heights = print_rows(table, printer);
 
     QList<QFont> fonts;
     int first = 1;
     while (first <= table.row_count()) {
         // The rows of this page: at least one, then as many as fit.
         int last = first;
-        double used = to_pixels(table.row_height(first), printer);
-        while (last < table.row_count() && used + to_pixels(table.row_height(last + 1), printer) <= page_height)
-            used += to_pixels(table.row_height(++last), printer);
+        double used = heights[first];
+        while (last < table.row_count() && used + heights[last + 1] <= page_height)
+            used += heights[++last];
         QHash<int, double> top;
         double y = 0;
         for (int r = first; r <= last + 1; ++r) {
             top[r] = y;
-            y += to_pixels(table.row_height(r), printer);
+            y += heights[r];
         }
         auto row_top = [&](int r) {
             if (r <= last + 1) return top.value(std::max(r, first));
@@ -215,6 +314,20 @@ void show_print_preview(TemplateTable& table, QWidget* owner, std::function<bool
     const QString missing = QString::fromUcs4(characters.constData(), characters.size());
     if (!missing.isEmpty())
         show_message(characters_without_font_message(missing), QString(), PromptIcon::None, owner);
+    // So is a value whose cell a page cannot hold whole: which value, in which cell.
+    QPrinter measure(QPrinter::HighResolution);
+    measure.setOutputFormat(QPrinter::PdfFormat);
+    apply_page_settings(table, measure);
+    QList<CutCell> cut;
+    print_rows(table, measure, &cut);
+    if (!cut.isEmpty()) {
+        QStringList cells;
+        for (const CutCell& c : std::as_const(cut))
+            cells << QStringLiteral("第%1行第%2列：%3").arg(c.row).arg(c.column)
+                         .arg(c.text.size() > 20 ? c.text.left(20) + QStringLiteral("…") : c.text);
+        show_message(QStringLiteral("以下内容一页纸放不下，打印出来会被截断：\r\n") + cells.join(QStringLiteral("\r\n")),
+                     QString(), PromptIcon::Warning, owner);
+    }
     if (g_preview_handler) {
         g_preview_handler(table);
         return;

@@ -13,14 +13,19 @@ class TemplateTable;
 void apply_page_settings(const TemplateTable& table, QPrinter& printer);
 // Draws the whole table on the printer (page settings applied first): rows go
 // on a page while they fit, the next row starts a new page; merged cells are
-// drawn once, over their whole range. False when the printer cannot be painted
+// drawn once, over their whole range. A text too long for its cell is drawn
+// smaller, down to 4 pt; one that does not fit even then grows its row (the
+// last row of a merged cell) until it does: no stored value is cut. Only a row
+// taller than a page keeps a page's height (show_print_preview says so). False when the printer cannot be painted
 // on, or when a PDF file could not be written: fault then names the file and
 // the cause, and no empty or half file is left (begin_printing).
 bool render_template(const TemplateTable& table, QPrinter& printer, QString* fault = nullptr);
 // Writes the table as a PDF file.
 bool render_template_pdf(const TemplateTable& table, const QString& path, QString* fault = nullptr);
 
-// The print preview "打印预览" of the table: maximised, not modal. One preview
+// The print preview "打印预览" of the table: maximised, not modal. Before it
+// is shown, a character no installed font draws is said, and so is each value
+// a page cannot hold whole (its row and column and its first characters). One preview
 // per table; showing it again brings the open one to the front with the table's
 // new content. A print that could not be written says so in one box. A table that lives in a window passes that window as owner, so
 // the preview closes with it and never draws a table that is gone.

@@ -160,7 +160,7 @@ bool list_zip_entries(const QString& zip_path, QStringList& names, QString* erro
     return ok;
 }
 
-bool zip_folder(const QString& folder, const QString& zip_path, QString* error)
+bool zip_folder(const QString& folder, const QString& zip_path, QString* error, QStringList* left_out)
 {
     // For a logged-in operator, only a road that passed the file gate writes.
     if (!file_writes_allowed())
@@ -177,7 +177,15 @@ bool zip_folder(const QString& folder, const QString& zip_path, QString* error)
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (ok && it.hasNext()) {
         const QString path = it.next();
-        ok = add_file(zf, path, dir.relativeFilePath(path));
+        const QString name = dir.relativeFilePath(path);
+        // The archive holds only names its own reader takes back: one more
+        // would make the whole archive unrestorable.
+        if (!is_safe_entry_name(name)) {
+            if (left_out)
+                *left_out << name;
+            continue;
+        }
+        ok = add_file(zf, path, name);
     }
     ok = zipClose(zf, nullptr) == ZIP_OK && ok;
     if (ok) {

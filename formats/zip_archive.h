@@ -14,8 +14,11 @@ inline constexpr quint64 kMaxUnpackedBytes = quint64(1) << 30;
 
 // Writes every file under folder (sub-folders included, names relative to it)
 // into a new archive at zip_path, replacing a file there only once the archive
-// is complete. False when the folder is missing or the archive cannot be written.
-bool zip_folder(const QString& folder, const QString& zip_path, QString* error = nullptr);
+// is complete. A file whose name unzip_into_folder would refuse ("x:wxd.frf",
+// read as a drive) is left out and named in left_out. False when the folder is
+// missing or the archive cannot be written.
+bool zip_folder(const QString& folder, const QString& zip_path, QString* error = nullptr,
+                QStringList* left_out = nullptr);
 
 // Unpacks the archive into folder (created when missing), replacing files of
 // the same names; a link of such a name is replaced, never written through.

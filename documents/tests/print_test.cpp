@@ -844,4 +844,140 @@ TEST_F(PrintTest, id_field_without_a_lookup_table_shows_the_lookup_error_and_pri
     EXPECT_EQ(previews, 1);
 }
 
+// The words of a PDF's text with their boxes, as pdftotext -bbox places them
+// (points from the page's top left); nullopt when pdftotext is missing.
+struct PdfWord {
+    int page;
+    QRectF box;
+    QString text;
+};
+std::optional<QList<PdfWord>> pdf_word_boxes(const QString& path)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        words.append({page, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                      m.captured(5)});
+    }
+    return words;
+}
+
+// A value of pieces numbered 01, 02, …, each ten characters long.
+QString numbered_pieces(int pieces)
+{
+    static const QString words = QStringLiteral("压缩机启动后外机风扇不转内机出风不凉请上门检查更换电容并清洗滤网");
+    QString text;
+    for (int k = 1; k <= pieces; ++k)
+        text += QStringLiteral("第%1句").arg(k, 2, 10, QLatin1Char('0')) + words.mid((k * 3) % 26, 6);
+    return text;
+}
+
+// A long value (a remark, a fault description, an address) printed with the
+// shipped template of its document: every piece of it is in the PDF's text,
+// and no word of it lies under a row line (the page drawn with the lines
+// alone has no ink inside any of its words' boxes).
+TEST_F(PrintTest, a_long_value_prints_whole_on_the_shipped_documents)
+{
+    struct Case {
+        QString kind, column;
+        int pieces;
+    };
+    const QList<Case> cases = {{QStringLiteral("2"), QStringLiteral("BZ"), 30},
+                               {QStringLiteral("1"), QStringLiteral("BZ"), 25},
+                               {QStringLiteral("1"), QStringLiteral("BXGZ"), 68},
+                               {QStringLiteral("1"), QStringLiteral("LXDZ"), 60}};
+    constexpr int kDpi = 150;
+    int id = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.kind + QLatin1Char(' ') + c.column).toStdString());
+        const QString value = numbered_pieces(c.pieces);
+        ASSERT_EQ(value.size(), c.pieces * 10);
+        const QString template_id =
+            query_text(QStringLiteral("select min(ID) from dylb where XT='1' and KID=?"), {c.kind});
+        ASSERT_FALSE(template_id.isEmpty());
+        const QString document = QString::number(++id);
+        exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, %1) values (?, 'NO-1', ?, '2024-03-01 10:30', ?)")
+                 .arg(c.column),
+             {document, c.kind, value});
+        ASSERT_TRUE(print_document(g_database, template_id, document, shown));
+        const QString pdf = home_path(QStringLiteral("long.pdf")), lines_pdf = home_path(QStringLiteral("lines.pdf"));
+        ASSERT_TRUE(render_template_pdf(shown, pdf));
+        // The same pages with every text invisible: the row lines alone, where the print draws them.
+        TemplateTable lines = shown;
+        lines.set_text_colour(1, 1, 0x00000000u, lines.row_count(), lines.column_count());
+        ASSERT_TRUE(render_template_pdf(lines, lines_pdf));
+        const std::optional<QString> text = pdf_text(pdf);
+        const std::optional<QList<PdfWord>> words = pdf_word_boxes(pdf);
+        if (!text || !words)
+            GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+        for (int k = 1; k <= c.pieces; ++k)
+            EXPECT_TRUE(text->contains(value.mid((k - 1) * 10, 10))) << "piece " << k << " missing in:\n"
+                                                                      << text->toStdString();
+        QHash<int, QImage> pages;
+        int checked = 0;
+        for (const PdfWord& w : *words) {
+            if (w.text.size() < 3 || !value.contains(w.text))
+                continue;
+            if (!pages.contains(w.page)) {
+                const std::optional<QImage> image = pdf_page_image(lines_pdf, w.page, kDpi);
+                if (!image)
+                    GTEST_SKIP() << "pdftoppm not installed: page not drawn";
+                pages.insert(w.page, *image);
+            }
+            const QImage& image = pages[w.page];
+            const QRect box = QRectF(w.box.topLeft() * kDpi / 72.0, w.box.bottomRight() * kDpi / 72.0)
+                                  .toAlignedRect()
+                                  .adjusted(1, 1, -1, -1);
+            int ink = 0;
+            for (int y = std::max(0, box.top()); y <= std::min(image.height() - 1, box.bottom()); ++y)
+                for (int x = std::max(0, box.left()); x <= std::min(image.width() - 1, box.right()); ++x)
+                    ink += qGray(image.pixel(x, y)) < 128;
+            EXPECT_EQ(ink, 0) << "a row line runs under \"" << w.text.toStdString() << "\"";
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+}
+
+// A cell whose value no page can hold even at the smallest size is said
+// before the print is shown: its row, its column and how the value begins.
+TEST_F(PrintTest, a_value_no_page_can_hold_is_named_before_the_preview)
+{
+    TemplateTable t;
+    t.resize(2, 2);
+    t.set_column_widths(1, 100);
+    t.set_text(2, 2, QStringLiteral("%客户姓名_500%"));
+    t.set_column_widths(2, 400);
+    add_template(QStringLiteral("101"), t, QStringLiteral("0"), QString());
+    const QString value = numbered_pieces(600);
+    exec(QStringLiteral("update wxsj set KHXM=? where ID=300"), {value});
+    ASSERT_TRUE(print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown));
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->last_text(),
+              QStringLiteral("以下内容一页纸放不下，打印出来会被截断：\r\n第2行第2列：") + value.left(20) + QStringLiteral("…"));
+    EXPECT_EQ(previews, 1);
+
+    // A value a page holds is printed whole without a word.
+    prompts->shown.clear();
+    exec(QStringLiteral("update wxsj set KHXM=? where ID=300"), {numbered_pieces(30)});
+    ASSERT_TRUE(print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown));
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app_frame/backup_commands.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "app_frame/tests/support/test_support.h"
@@ -394,6 +395,149 @@ TEST_F(DesignerTest, a_shared_file_name_is_split_and_each_row_keeps_its_layout)
     ASSERT_TRUE(copy.load_file(home_path(QStringLiteral("RePort/jhd1.frf"))));
     EXPECT_EQ(copy.text(4, 1), QStringLiteral("交货单"));
     EXPECT_EQ(stored(QStringLiteral("20")).text(4, 1), QStringLiteral("进货单"));
+}
+
+// A name whose initials hold a colon ("新：维修单" gives "x:wxd", which an
+// archive's reader takes for a drive) gets a file name the archive takes back,
+// through 另存为 and 改名 and for a row an older release named so; a file left
+// in RePort under such a name stays out of the archive and is said. The
+// backup restores every template with the others.
+TEST_F(DesignerTest, a_name_read_as_a_drive_letter_is_backed_up_and_restored_with_the_others)
+{
+    g_operator_rights = QStringLiteral("#1101=1#1111=1#");
+    PrintTemplateWindow& w = open();
+    w.set_selection(4, 1);
+    w.type_text(QStringLiteral("新：维修单"));
+    prompts->accept(QStringLiteral("新：维修单"));
+    w.save_as();
+    const QString saved = g_print_template_id;
+    EXPECT_EQ(field(saved, QStringLiteral("WJM")), QStringLiteral("xwxd.frf"));
+    // 改名 of the first template to such a name.
+    prompts->accept(QStringLiteral("旧：维修单"));
+    QComboBox* list = w.combo(QStringLiteral("报表列表组合框"));
+    list->setCurrentIndex(list->findText(QStringLiteral("销售单模板")));
+    w.rename_template();
+    EXPECT_EQ(field(QStringLiteral("10"), QStringLiteral("WJM")), QStringLiteral("jwxd.frf"));
+    // A row an older release named, with its working copy left in RePort.
+    TemplateTable t = stored(QStringLiteral("10"));
+    t.set_text(4, 1, QStringLiteral("老：维修单"));
+    add_template(30, QStringLiteral("老：维修单"), QStringLiteral("l:wxd.frf"), t.to_bytes(), QString());
+    write_file(home_path(QStringLiteral("RePort/l:wxd.frf")), t.to_bytes());
+
+    const QString archive = home_path(QStringLiteral("print.dyj"));
+    prompts->accept(archive);
+    backup_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("备份成功!\r\n\r\n模板文件夹中以下文件的名称不能放进备份，没有备份：\r\nl:wxd.frf"));
+    EXPECT_EQ(field(QStringLiteral("30"), QStringLiteral("WJM")), QStringLiteral("lwxd.frf"));
+    QStringList entries;
+    ASSERT_TRUE(list_zip_entries(archive, entries));
+    for (const QString& file : {QStringLiteral("xwxd.frf"), QStringLiteral("jwxd.frf"), QStringLiteral("lwxd.frf"),
+                                QStringLiteral("xtxsd.frf")})
+        EXPECT_TRUE(entries.contains(file)) << file.toStdString();
+
+    const QStringList ids = {saved, QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("30")};
+    QList<QByteArray> before;
+    for (const QString& id : ids) {
+        before << read_template_bytes(id);
+        exec(QStringLiteral("update dylb set BZ=? where ID=?"), {QByteArray(), id});
+    }
+    prompts->accept(archive);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(read_template_bytes(ids[i]), before[i]) << ids[i].toStdString();
+}
+
+// Between a backup and its restore a template is renamed (its file name is
+// taken by another, renamed too) and another deleted and a new one made that
+// takes its file name: the restore gives every row only its own layout and
+// names each file it left out.
+TEST_F(DesignerTest, a_restore_after_renames_and_a_delete_gives_each_row_its_own_layout)
+{
+    g_operator_rights = QStringLiteral("#1101=1#1111=1#");
+    PrintTemplateWindow& w = open();
+    const auto save_as = [&](const QString& name) {
+        w.set_selection(4, 1);
+        w.type_text(name);
+        prompts->accept(name);
+        w.save_as();
+        return g_print_template_id;
+    };
+    const QString jin = save_as(QStringLiteral("进货单"));    // jhd.frf
+    const QString jiao = save_as(QStringLiteral("交货单"));   // jhd1.frf
+    const QString song = save_as(QStringLiteral("送货单"));   // shd.frf
+    const QString last = save_as(QStringLiteral("最后一张")); // the highest ID stays in use
+    const QString archive = home_path(QStringLiteral("print.dyj"));
+    prompts->accept(archive);
+    backup_print_templates();
+    ASSERT_EQ(prompts->last_text(), QStringLiteral("备份成功!"));
+
+    const auto select = [&](const QString& name) {
+        QComboBox* list = w.combo(QStringLiteral("报表列表组合框"));
+        list->setCurrentIndex(list->findText(name));
+        w.select_template_in_list();
+    };
+    // 进货单 becomes 收货单 (shd1.frf), 送货单 is deleted, a new 送货单 takes shd.frf.
+    select(QStringLiteral("进货单"));
+    prompts->accept(QStringLiteral("收货单"));
+    w.rename_template();
+    select(QStringLiteral("送货单"));
+    prompts->accept();  // delete
+    prompts->accept();  // its file too
+    w.delete_template();
+    const QString new_song = save_as(QStringLiteral("新送货单"));
+    exec(QStringLiteral("update dylb set MC='送货单' where ID=?"), {new_song});
+    // 交货单 becomes 进货单 and takes jhd.frf.
+    select(QStringLiteral("交货单"));
+    prompts->accept(QStringLiteral("进货单"));
+    w.rename_template();
+    ASSERT_EQ(field(jiao, QStringLiteral("WJM")), QStringLiteral("jhd.frf"));
+    ASSERT_EQ(field(new_song, QStringLiteral("WJM")), QStringLiteral("xshd.frf"));
+    exec(QStringLiteral("update dylb set WJM='shd.frf' where ID=?"), {new_song});
+    ASSERT_NE(new_song, song);
+
+    QMap<QString, QByteArray> now;
+    for (const QString& id : {jin, jiao, new_song, last})
+        now[id] = read_template_bytes(id);
+    exec(QStringLiteral("update dylb set BZ=? where ID=?"), {stored(QStringLiteral("11")).to_bytes(), last});
+    prompts->accept(archive);
+    restore_print_templates();
+    EXPECT_EQ(prompts->shown.back().title, QStringLiteral("恢复未完成"));
+    const QString box = prompts->last_text();
+    EXPECT_TRUE(box.startsWith(QStringLiteral("恢复未完成：已恢复 3 个模板"))) << box.toStdString();
+    for (const QString& named : {QStringLiteral("jhd.frf（进货单）"), QStringLiteral("jhd1.frf（交货单）"),
+                                 QStringLiteral("shd.frf（送货单）")})
+        EXPECT_TRUE(box.contains(named + QStringLiteral("：备份后这个模板已删除或改名，没有给别的模板")))
+            << named.toStdString() << "\n" << box.toStdString();
+    // Each row keeps or gets its own layout, never another's.
+    EXPECT_EQ(read_template_bytes(jin), now[jin]);
+    EXPECT_EQ(read_template_bytes(jiao), now[jiao]);
+    EXPECT_EQ(read_template_bytes(new_song), now[new_song]);
+    EXPECT_EQ(stored(last).text(4, 1), QStringLiteral("最后一张"));
+    EXPECT_EQ(stored(jiao).text(4, 1), QStringLiteral("交货单"));
+    EXPECT_EQ(stored(new_song).text(4, 1), QStringLiteral("新送货单"));
+    // The files in RePort hold each row's own layout too, not the archive's of that name.
+    TemplateTable copy;
+    ASSERT_TRUE(copy.load_file(home_path(QStringLiteral("RePort/jhd.frf"))));
+    EXPECT_EQ(copy.text(4, 1), QStringLiteral("交货单"));
+    ASSERT_TRUE(copy.load_file(home_path(QStringLiteral("RePort/shd.frf"))));
+    EXPECT_EQ(copy.text(4, 1), QStringLiteral("新送货单"));
+
+    // An archive written before the list was carried restores by file name, as it did.
+    const QString old_archive = home_path(QStringLiteral("old.dyj"));
+    TemplateTable t = stored(last);
+    t.set_text(4, 1, QStringLiteral("旧备份"));
+    const QString old_folder = home_path(QStringLiteral("old"));
+    write_file(old_folder + QStringLiteral("/") + field(last, QStringLiteral("WJM")), t.to_bytes());
+    {
+        const FileGate gate;
+        ASSERT_TRUE(gate.passed());
+        ASSERT_TRUE(zip_folder(old_folder, old_archive));
+    }
+    prompts->accept(old_archive);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
+    EXPECT_EQ(stored(last).text(4, 1), QStringLiteral("旧备份"));
 }
 
 TEST_F(DesignerTest, save_as_name_that_leaves_report_is_refused)
