@@ -66,6 +66,10 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
         return false;
     }
     remove_upgrade_work_files();
+    if (!note_staged_upgrade_targets(files)) {
+        fail(QStringLiteral("升级失败"));
+        return false;
+    }
 
     // Every file is first written beside its target; only when all are there
     // (and the journal says so) are they renamed over their targets.
@@ -83,8 +87,9 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
         new_folders << missing;
         ok = home.mkpath(parent) && inside(root, QFileInfo(parent).canonicalFilePath()) &&
              !QFileInfo(target).isDir() && !QFileInfo(target).isSymLink();
+        // A file already of that name is not this upgrade's: it stays, and
+        // the copy (which never overwrites) fails.
         const QString temporary = target + QString::fromUtf16(kStagedUpgradeSuffix);
-        QFile::remove(temporary);
         ok = ok && QFile::copy(QDir(unpacked).filePath(name), temporary);
         if (ok)
             staged << target;
@@ -97,6 +102,7 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
             QFile::remove(target + QString::fromUtf16(kStagedUpgradeSuffix));
         for (auto it = new_folders.crbegin(); it != new_folders.crend(); ++it)
             QDir().rmdir(*it);
+        forget_staged_upgrade_targets();
         fail(QStringLiteral("升级失败"));
         return false;
     }
@@ -189,9 +195,11 @@ QString upgrade_package_problem(const QString& path, QStringList* files)
         const auto any = [&](bool (*rule)(const QString&)) {
             return std::any_of(spellings.begin(), spellings.end(), rule);
         };
-        if (any(is_shop_data_name))
+        // By name, and by the file it reaches: the database may be a link
+        // to a file of the program folder under another name.
+        if (any(is_shop_data_name) || lands_on_shop_data(name))
             return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
-        if (any(is_program_run_name))
+        if (any(is_program_run_name) || lands_on_program_lock(name))
             return QStringLiteral("升级包不能替换本程序运行时使用的文件：") + name;
         if (any(is_program_backup_name))
             return QStringLiteral("升级包不能替换本程序的备份：") + name;
