@@ -40,14 +40,42 @@ QString named_entry(const QString& error)
     return colon < 0 ? QString() : error.mid(colon + 2);
 }
 
-// What earlier unpacks into TEMP left: unpack folders, and the hidden folders
-// an unpack fills before its files take their places.
+// The file that marks an unpack folder as the program's own, made in it
+// before anything else.
+const QString kUnpackMark = QStringLiteral(".korvel-unpack");
+// Where the package's files go inside the unpack folder (the archive's
+// scratch folder beside them then lies inside it too).
+const QString kUnpackedFiles = QStringLiteral("files");
+
+// What earlier unpacks into TEMP left: the unpack folders the program marked
+// as its own (an unpack killed before its mark leaves an empty folder). A
+// folder someone else keeps there under such a name stays.
 void remove_earlier_unpacks(const QString& temp)
 {
     const QDir folder(temp);
-    for (const QString& name : folder.entryList({QStringLiteral("#updata*"), QStringLiteral(".#updata*")},
-                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        QDir(folder.filePath(name)).removeRecursively();
+    for (const QString& name : folder.entryList({QStringLiteral("#updata*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir unpack(folder.filePath(name));
+        if (QFileInfo(unpack.filePath(kUnpackMark)).isFile() && !QFileInfo(unpack.path()).isSymLink())
+            QDir(unpack).removeRecursively();
+        else
+            folder.rmdir(name);
+    }
+}
+
+// The unpack folder of this upgrade: the day's name, or that name and a
+// number when a folder of it is there, made by this call and marked as the
+// program's own. Empty when none can be made.
+QString make_unpack_folder(const QString& name)
+{
+    for (int n = 1; n < 100; ++n) {
+        const QString path = n == 1 ? name : name + QLatin1Char('_') + QString::number(n);
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            continue;
+        if (!QDir().mkpath(QFileInfo(path).path()) || !QDir().mkdir(path))
+            return QString();
+        return create_new_file(QDir(path).filePath(kUnpackMark)) ? path : QString();
+    }
+    return QString();
 }
 
 // Removes the unpack folder, and TEMP when the upgrade made it and it is empty.
@@ -230,16 +258,25 @@ bool run_upgrade(const QString& package_path)
     if (!gate.passed())
         return false;
     // The unpack folder goes whatever happens: the files that matter are in place.
-    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
-    const bool temp_existed = QFileInfo::exists(QFileInfo(unpacked).path());
-    remove_earlier_unpacks(QFileInfo(unpacked).path());
+    const QString day_folder = upgrade_unpack_folder(QDate::currentDate());
+    const QString temp = QFileInfo(day_folder).path();
+    const bool temp_existed = QFileInfo::exists(temp);
+    remove_earlier_unpacks(temp);
+    const QString unpacked = make_unpack_folder(day_folder);
+    if (unpacked.isEmpty()) {
+        if (!temp_existed)
+            QDir().rmdir(temp);
+        fail(QStringLiteral("文件错误！\r\n\r\n无法建立解压文件夹：") + QDir::toNativeSeparators(day_folder));
+        return false;
+    }
+    const QString files_folder = QDir(unpacked).filePath(kUnpackedFiles);
     QString error;
-    if (!QDir().mkpath(unpacked) || !unzip_into_folder(package_path, unpacked, &error)) {
+    if (!unzip_into_folder(package_path, files_folder, &error)) {
         remove_unpack_folder(unpacked, temp_existed);
         fail(QStringLiteral("文件错误！\r\n\r\n升级包中的文件无法解压：") + named_entry(error));
         return false;
     }
-    const bool installed = install_unpacked(unpacked, files);
+    const bool installed = install_unpacked(files_folder, files);
     remove_unpack_folder(unpacked, temp_existed);
     if (installed)
         write_operation_log(QStringLiteral("系统升级：") + QDir::toNativeSeparators(package_path));

@@ -324,7 +324,9 @@ bool restore_database_file()
     LogAppliedCopy applied;
     QString chosen = real;
     const bool wal = is_wal_mode_file(real);
-    const bool journal = QFileInfo::exists(real + QStringLiteral("-journal"));
+    // A file in write-ahead-log mode keeps no rollback journal: one beside it
+    // is left out.
+    const bool journal = !wal && QFileInfo::exists(real + QStringLiteral("-journal"));
     const QString journal_name = QFileInfo(real).fileName() + QStringLiteral("-journal");
     if (has_logs_beside(real)) {
         QString why;

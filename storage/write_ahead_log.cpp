@@ -439,7 +439,10 @@ bool LogAppliedCopy::make(const QString& source, QString* error)
     const QString journal = source + QStringLiteral("-journal");
     const bool wal_mode = is_wal_mode_file(source);
     const bool with_log = wal_mode && exists_or_link(log);
-    bool with_journal = exists_or_link(journal);
+    // A file in write-ahead-log mode keeps no rollback journal: one beside
+    // it is another file's, left out.
+    const bool journal_of_another = wal_mode && exists_or_link(journal);
+    bool with_journal = !wal_mode && exists_or_link(journal);
     // A journal SQLite would write nothing from is the trace of a save that
     // wrote nothing into the backup (or of another tool's finished save): the
     // backup is restored as it is.
@@ -486,6 +489,9 @@ bool LogAppliedCopy::make(const QString& source, QString* error)
                      .arg(file_name(log));
     else if (!wal_mode && exists_or_link(log))
         notes << QStringLiteral("备份旁的日志文件 %1 不属于这个备份（备份不是WAL模式），没有写进恢复的数据库。").arg(file_name(log));
+    if (journal_of_another)
+        notes << QStringLiteral("备份旁的日志文件 %1 不属于这个备份（备份以WAL模式写成，不用这种日志），没有按它撤销任何修改。")
+                     .arg(file_name(journal));
     if (with_journal && changed)
         notes << QStringLiteral("备份旁有未完成的修改留下的日志文件 %1：恢复的是按它撤销那次修改后的样子。"
                                 "如果那次修改其实已经保存过，它仍在备份文件本身里：%2")

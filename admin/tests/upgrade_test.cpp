@@ -485,8 +485,13 @@ TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and
     write_file(home_path(QStringLiteral("RePort/x.frf.upgrade-new")), "half");
     ASSERT_TRUE(note_staged_upgrade_targets({QStringLiteral("old.dll"), QStringLiteral("RePort/x.frf")}));
     write_file(home_path(QStringLiteral("notes.upgrade-new")), "someone's notes");
-    write_file(home_path(QStringLiteral("TEMP/.#updata2026年3月4日-a1B2c3/update.exe")), "half");
-    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/RePort/repair.frf")), "old unpack");
+    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/.korvel-unpack")), "");
+    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/.files-a1B2c3/update.exe")), "half");
+    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/files/RePort/repair.frf")), "old unpack");
+    // A folder of that name someone keeps there, and today's name taken.
+    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
+    write_file(home_path(QStringLiteral("TEMP/#updata旧/keep.txt")), "kept");
+    write_file(unpacked + QStringLiteral("/keep.txt"), "kept too");
     write_package(package, {{QStringLiteral("update.exe"), "#!/bin/sh\ntouch started\n"},
                             {QStringLiteral("RePort/repair.frf"), "new template"},
                             {QStringLiteral("help/说明.txt"), "新的说明"}});
@@ -503,14 +508,14 @@ TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and
     EXPECT_FALSE(QFile::exists(home_path(QStringLiteral("started"))));  // nothing was run
     EXPECT_EQ(read_ini(home_path(QStringLiteral("UpdateMsg.ini")), QStringLiteral("升级"), QStringLiteral("sybz")),
               QStringLiteral("1"));
-    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
     EXPECT_TRUE(unpacked.contains(QStringLiteral("#updata%1年%2月%3日")
                                       .arg(QDate::currentDate().year())
                                       .arg(QDate::currentDate().month())
                                       .arg(QDate::currentDate().day())));
-    EXPECT_FALSE(QFileInfo::exists(unpacked));
+    EXPECT_EQ(read_file(unpacked + QStringLiteral("/keep.txt")), "kept too");
+    EXPECT_EQ(read_file(home_path(QStringLiteral("TEMP/#updata旧/keep.txt"))), "kept");
     EXPECT_EQ(QDir(home_path(QStringLiteral("TEMP"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList());
+              (QStringList{QFileInfo(unpacked).fileName(), QStringLiteral("#updata旧")}));
     for (const QString& name : program_files().keys())
         EXPECT_TRUE(!name.endsWith(QLatin1String(".upgrade-new")) || name == QLatin1String("notes.upgrade-new"))
             << name.toStdString();

@@ -1283,6 +1283,14 @@ TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
         EXPECT_EQ(check_database_file(backup), DatabaseFileCheck::NotDatabase);
     }
     write_at(log_beside, 18, QByteArray("\x01\x01", 2));
+    // A backup in write-ahead-log mode with its -wal and a -journal whose
+    // header fits it (written while it was in rollback mode).
+    const QString both = home_path(QStringLiteral("chosen/both.wak"));
+    ASSERT_TRUE(copy_shipped_database(both));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(both, kHalfWrittenMarker, home_path(QStringLiteral("mid.wdb"))));
+    write_at(both, 18, QByteArray("\x02\x02", 2));
+    ASSERT_TRUE(commit_into_write_ahead_log(both, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
+    write_file(both + QStringLiteral("-journal"), read_file(home_path(QStringLiteral("mid.wdb-journal"))));
     // The log of a backup in write-ahead-log mode that cannot be read (a
     // folder in its place).
     const QString unreadable = home_path(QStringLiteral("chosen/unreadable.wak"));
@@ -1312,6 +1320,10 @@ TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
          QStringLiteral("in the log")},
         {log_beside, QStringLiteral("备份旁的日志文件 beside.wak-wal 不属于这个备份（备份不是WAL模式），没有写进恢复的数据库。"),
          QStringLiteral("<none>")},
+        {both,
+         QStringLiteral("备份以WAL模式写成，它旁边的日志文件 both.wak-wal 中的修改已一起恢复。\r\n\r\n"
+                        "备份旁的日志文件 both.wak-journal 不属于这个备份（备份以WAL模式写成，不用这种日志），没有按它撤销任何修改。"),
+         QStringLiteral("in the log")},
     };
     for (const auto& [backup, note, marker] : cases) {
         SCOPED_TRACE(backup.toStdString());

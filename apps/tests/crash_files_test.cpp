@@ -162,10 +162,19 @@ QString release_in(const QString& folder)
     return found;
 }
 
+// The unpack folders in TEMP, and the archive's scratch folders inside them
+// ("folder/.files-…").
 QStringList unpack_leftovers(const QString& home)
 {
-    return QDir(QDir(home).filePath(QStringLiteral("TEMP")))
-        .entryList({QStringLiteral(".#updata*"), QStringLiteral("#updata*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QDir temp(QDir(home).filePath(QStringLiteral("TEMP")));
+    const auto flags = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
+    QStringList found;
+    for (const QString& name : temp.entryList({QStringLiteral("#updata*")}, flags)) {
+        found << name;
+        for (const QString& scratch : QDir(temp.filePath(name)).entryList({QStringLiteral(".files-*")}, flags))
+            found << name + QLatin1Char('/') + scratch;
+    }
+    return found;
 }
 
 QStringList staged_files(const QString& home)
@@ -191,11 +200,11 @@ TEST_F(FileCrashTest, killed_upgrade_leaves_one_release_whole_or_the_start_finis
     }
     const QString journal = upgrade_journal_path();
     const QString home = home_path();
-    // An unpack going on: a hidden folder that earlier unpacks did not leave.
+    // An unpack going on: a scratch folder that earlier unpacks did not leave.
     QStringList left_before;
     const auto unpacking = [&] {
         for (const QString& name : unpack_leftovers(home))
-            if (name.startsWith(QLatin1Char('.')) && !left_before.contains(name))
+            if (name.contains(QStringLiteral("/.")) && !left_before.contains(name))
                 return true;
         return false;
     };
