@@ -283,10 +283,19 @@ TEST_F(FileCrashTest, killed_restore_leaves_the_database_whole_as_it_was_or_as_t
     ASSERT_TRUE(execute_on_own_connection(database_file_path(),
                                           QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'shop')")));
 
-    // The restore's staged copy is there (a fresh name each time).
-    const auto staged = [&] {
+    // The restore's staged copy is there (a fresh name each time; what
+    // earlier killed restores left stays, and is not it).
+    QStringList staged_before;
+    const auto staged_names = [&] {
+        QStringList names;
         for (const QString& name : QDir(home_path()).entryList({QStringLiteral("qz_data.wdb.restore-*")}, QDir::Files))
             if (!name.contains(QLatin1String(".part")) && !name.endsWith(QLatin1String("-journal")) && QFileInfo(home_path(name)).size() > 0)
+                names << name;
+        return names;
+    };
+    const auto staged = [&] {
+        for (const QString& name : staged_names())
+            if (!staged_before.contains(name))
                 return true;
         return false;
     };
@@ -295,6 +304,7 @@ TEST_F(FileCrashTest, killed_restore_leaves_the_database_whole_as_it_was_or_as_t
     int in_copy = 0, restored = 0;
     for (int kill = 1; kill <= kills_; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
+        staged_before = staged_names();
         WorkerRuns runs;
         if (kill_worker(QStringLiteral("restore"), {plain, logged}, moments[kill % 2], runs, kill, kill == kills_))
             ++in_copy;
