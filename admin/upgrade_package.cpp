@@ -40,14 +40,42 @@ QString named_entry(const QString& error)
     return colon < 0 ? QString() : error.mid(colon + 2);
 }
 
-// What earlier unpacks into TEMP left: unpack folders, and the hidden folders
-// an unpack fills before its files take their places.
+// The file that marks an unpack folder as the program's own, made in it
+// before anything else.
+const QString kUnpackMark = QStringLiteral(".korvel-unpack");
+// Where the package's files go inside the unpack folder (the archive's
+// scratch folder beside them then lies inside it too).
+const QString kUnpackedFiles = QStringLiteral("files");
+
+// What earlier unpacks into TEMP left: the unpack folders the program marked
+// as its own (an unpack killed before its mark leaves an empty folder). A
+// folder someone else keeps there under such a name stays.
 void remove_earlier_unpacks(const QString& temp)
 {
     const QDir folder(temp);
-    for (const QString& name : folder.entryList({QStringLiteral("#updata*"), QStringLiteral(".#updata*")},
-                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        QDir(folder.filePath(name)).removeRecursively();
+    for (const QString& name : folder.entryList({QStringLiteral("#updata*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir unpack(folder.filePath(name));
+        if (QFileInfo(unpack.filePath(kUnpackMark)).isFile() && !QFileInfo(unpack.path()).isSymLink())
+            QDir(unpack).removeRecursively();
+        else
+            folder.rmdir(name);
+    }
+}
+
+// The unpack folder of this upgrade: the day's name, or that name and a
+// number when a folder of it is there, made by this call and marked as the
+// program's own. Empty when none can be made.
+QString make_unpack_folder(const QString& name)
+{
+    for (int n = 1; n < 100; ++n) {
+        const QString path = n == 1 ? name : name + QLatin1Char('_') + QString::number(n);
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            continue;
+        if (!QDir().mkpath(QFileInfo(path).path()) || !QDir().mkdir(path))
+            return QString();
+        return create_new_file(QDir(path).filePath(kUnpackMark)) ? path : QString();
+    }
+    return QString();
 }
 
 // Removes the unpack folder, and TEMP when the upgrade made it and it is empty.
@@ -66,6 +94,10 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
         return false;
     }
     remove_upgrade_work_files();
+    if (!note_staged_upgrade_targets(files)) {
+        fail(QStringLiteral("升级失败"));
+        return false;
+    }
 
     // Every file is first written beside its target; only when all are there
     // (and the journal says so) are they renamed over their targets.
@@ -83,8 +115,9 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
         new_folders << missing;
         ok = home.mkpath(parent) && inside(root, QFileInfo(parent).canonicalFilePath()) &&
              !QFileInfo(target).isDir() && !QFileInfo(target).isSymLink();
+        // A file already of that name is not this upgrade's: it stays, and
+        // the copy (which never overwrites) fails.
         const QString temporary = target + QString::fromUtf16(kStagedUpgradeSuffix);
-        QFile::remove(temporary);
         ok = ok && QFile::copy(QDir(unpacked).filePath(name), temporary);
         if (ok)
             staged << target;
@@ -97,6 +130,7 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
             QFile::remove(target + QString::fromUtf16(kStagedUpgradeSuffix));
         for (auto it = new_folders.crbegin(); it != new_folders.crend(); ++it)
             QDir().rmdir(*it);
+        forget_staged_upgrade_targets();
         fail(QStringLiteral("升级失败"));
         return false;
     }
@@ -189,9 +223,11 @@ QString upgrade_package_problem(const QString& path, QStringList* files)
         const auto any = [&](bool (*rule)(const QString&)) {
             return std::any_of(spellings.begin(), spellings.end(), rule);
         };
-        if (any(is_shop_data_name))
+        // By name, and by the file it reaches: the database may be a link
+        // to a file of the program folder under another name.
+        if (any(is_shop_data_name) || lands_on_shop_data(name))
             return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
-        if (any(is_program_run_name))
+        if (any(is_program_run_name) || lands_on_program_lock(name))
             return QStringLiteral("升级包不能替换本程序运行时使用的文件：") + name;
         if (any(is_program_backup_name))
             return QStringLiteral("升级包不能替换本程序的备份：") + name;
@@ -222,16 +258,25 @@ bool run_upgrade(const QString& package_path)
     if (!gate.passed())
         return false;
     // The unpack folder goes whatever happens: the files that matter are in place.
-    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
-    const bool temp_existed = QFileInfo::exists(QFileInfo(unpacked).path());
-    remove_earlier_unpacks(QFileInfo(unpacked).path());
+    const QString day_folder = upgrade_unpack_folder(QDate::currentDate());
+    const QString temp = QFileInfo(day_folder).path();
+    const bool temp_existed = QFileInfo::exists(temp);
+    remove_earlier_unpacks(temp);
+    const QString unpacked = make_unpack_folder(day_folder);
+    if (unpacked.isEmpty()) {
+        if (!temp_existed)
+            QDir().rmdir(temp);
+        fail(QStringLiteral("文件错误！\r\n\r\n无法建立解压文件夹：") + QDir::toNativeSeparators(day_folder));
+        return false;
+    }
+    const QString files_folder = QDir(unpacked).filePath(kUnpackedFiles);
     QString error;
-    if (!QDir().mkpath(unpacked) || !unzip_into_folder(package_path, unpacked, &error)) {
+    if (!unzip_into_folder(package_path, files_folder, &error)) {
         remove_unpack_folder(unpacked, temp_existed);
         fail(QStringLiteral("文件错误！\r\n\r\n升级包中的文件无法解压：") + named_entry(error));
         return false;
     }
-    const bool installed = install_unpacked(unpacked, files);
+    const bool installed = install_unpacked(files_folder, files);
     remove_unpack_folder(unpacked, temp_existed);
     if (installed)
         write_operation_log(QStringLiteral("系统升级：") + QDir::toNativeSeparators(package_path));

@@ -17,7 +17,8 @@
 void remove_upgrade_note();
 
 // The folder a package of that day is unpacked into: TEMP/#updata2009年3月7日
-// under the program folder.
+// under the program folder (with "_2", "_3"… when a folder of that name is
+// there already: the upgrade unpacks only into a folder it made).
 QString upgrade_unpack_folder(const QDate& day);
 // The backup of the database taken before the install: 系统升级前 + date and
 // time + .wdb in the program folder.

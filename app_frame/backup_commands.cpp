@@ -322,7 +322,9 @@ bool restore_database_file()
     LogAppliedCopy applied;
     QString chosen = real;
     const bool wal = is_wal_mode_file(real);
-    const bool journal = QFileInfo::exists(real + QStringLiteral("-journal"));
+    // A file in write-ahead-log mode keeps no rollback journal: one beside it
+    // is left out.
+    const bool journal = !wal && QFileInfo::exists(real + QStringLiteral("-journal"));
     const QString journal_name = QFileInfo(real).fileName() + QStringLiteral("-journal");
     if (has_logs_beside(real)) {
         QString why;
@@ -395,6 +397,17 @@ bool restore_database_file()
     }
     // The restored database tells who put it in place, when, and from which backup.
     ok = ok && write_operation_log_into(staged, QStringLiteral("系统数据恢复：") + QDir::toNativeSeparators(picked));
+    // What was checked is the backup as it lay then: another program (a sync
+    // tool) may have rewritten it while it was copied. The copy itself must
+    // pass the full check before it takes the database's place.
+    if (ok && !file_alone_passes_integrity_check(staged)) {
+        ok = false;
+        told = true;
+        show_message(QStringLiteral("复制出来的备份没有通过完整性检查，没有恢复，数据库保持原样。\r\n\r\n"
+                                    "备份文件 %1 可能在复制时被其他程序（例如同步软件）改写了。"
+                                    "请等它写完（或关掉那个程序）后再恢复一次。")
+                         .arg(QDir::toNativeSeparators(picked)));
+    }
     if (ok && has_other_names(database)) {
         // Renamed over one name, the restore would leave the old database
         // under the others: it is written into the file itself.

@@ -1083,6 +1083,12 @@ bool copy_database_bytes(sqlite3* db, int to, FollowedCopy& copy, std::atomic<in
     return ::close(to) == 0 && ok;
 }
 
+std::function<void(const QString&)>& copy_source_read_hook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 // The disk of target says it has less room than the database at source takes.
 bool disk_cannot_hold_copy(const QString& source, const QString& target)
 {
@@ -1091,6 +1097,11 @@ bool disk_cannot_hold_copy(const QString& source, const QString& target)
 }
 
 } // namespace
+
+void set_copy_source_read_hook(std::function<void(const QString& source)> hook)
+{
+    copy_source_read_hook() = std::move(hook);
+}
 
 bool copy_database_file(const QString& source, const QString& target, CopySource from_kind, QString* error,
                         std::atomic<int>* copied_percent)
@@ -1167,6 +1178,8 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
         sqlite3_exec(to, kNoJournalSql, nullptr, nullptr, nullptr);
         sqlite3_exec(to, kNoSyncSql, nullptr, nullptr, nullptr);
         if (sqlite3_backup* b = sqlite3_backup_init(to, "main", from.handle(), "main")) {
+            if (from_kind == CopySource::File && copy_source_read_hook())
+                copy_source_read_hook()(source);
             int rc;
             // The connections wait for a writer themselves; a copy that still
             // finds the file busy tries again a few times.
@@ -1240,11 +1253,8 @@ Outcome backup_failure_outcome(const QString& source, const QString& target)
 
 QString fresh_staged_restore_path(const QString& database)
 {
-    const QFileInfo info(database);
-    const QDir folder = info.absoluteDir();
-    const QString prefix = info.fileName() + QStringLiteral(".restore");
-    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(folder.filePath(name));
+    // Nothing already there is removed, whatever its name: a backup the
+    // operator keeps beside the database may carry this very prefix.
     const QString stamp = aside_stamp();
     for (int n = 1; n < 10000; ++n) {
         const QString name = database + QStringLiteral(".restore-") + stamp

@@ -41,6 +41,10 @@ enum class CopySource { Live, File };
 // file has been copied (another thread may read it meanwhile).
 bool copy_database_file(const QString& source, const QString& target, CopySource from = CopySource::Live,
                         QString* error = nullptr, std::atomic<int>* copied_percent = nullptr);
+// For tests: called in a copy of a file (CopySource::File) once its source
+// is open, before its first page is read: another program may rewrite the
+// file just then. An empty function removes it.
+void set_copy_source_read_hook(std::function<void(const QString& source)> hook);
 // Why a copy of the database at source into target failed, for the operator:
 // the disk of target cannot hold it, or source is damaged (quick_check); empty
 // for any other reason.
@@ -62,9 +66,9 @@ QStringList database_tables(Connection& db);
 // Where a restore writes its copy of the backup beside the database before
 // it takes the database's place: database + ".restore-" + date and time (and
 // a number), a name that neither a file nor a log of it nor of its partial
-// has; made here (empty) so that it stays this restore's own. What earlier,
-// interrupted restores left beside the database (their copies and logs)
-// goes first. Empty when no name can be made.
+// has; made here (empty) so that it stays this restore's own. Nothing lying
+// there is removed (what an interrupted restore left too: a file of such a
+// name may be one the operator keeps). Empty when no name can be made.
 QString fresh_staged_restore_path(const QString& database);
 
 // A backup taken before a command that changes much (系统升级前, 系统重建前):

@@ -227,6 +227,12 @@ bool database_passes_integrity_check(Connection& db)
     return rs.open(QStringLiteral("PRAGMA integrity_check(1)")) && rs.next() && rs.text(0) == QLatin1String("ok");
 }
 
+bool file_alone_passes_integrity_check(const QString& path)
+{
+    Connection db;
+    return db.open_unchanging(path) && database_passes_integrity_check(db);
+}
+
 Outcome system_database_check()
 {
     if (QFileInfo(resolved_database_path()).size() > kStartCheckLimitBytes)

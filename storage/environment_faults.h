@@ -60,6 +60,10 @@ bool database_seems_whole(Connection& db);
 // runs (done false), and once more at its end (done true), so that a window
 // can show that the program is at work.
 bool database_passes_integrity_check(Connection& db);
+// The database file at path, read by itself (no log beside it taken in,
+// nothing written), passes the full integrity_check. False too when a -wal
+// lies beside it.
+bool file_alone_passes_integrity_check(const QString& path);
 using LongCheckIndicator = std::function<void(bool done)>;
 void set_long_check_indicator(LongCheckIndicator indicator, int after_ms = 300);
 

@@ -37,6 +37,14 @@ bool is_program_run_name(const QString& name);
 // folder, whatever the case.
 bool never_upgraded_name(const QString& name);
 
+// The file that name (relative to the program folder) lands on, as the file
+// system resolves it (the links on its way and at its end followed), is the
+// database or one of its logs or sys.ini (shop data), or a lock file of the
+// program (a lock), by whatever name or link it is reached: the database
+// itself may be a link to a file inside the program folder.
+bool lands_on_shop_data(const QString& name);
+bool lands_on_program_lock(const QString& name);
+
 // Writes the journal of the targets (relative to the program folder), whose
 // staged files are all written: those and then the journal reach the disk
 // before it counts.
@@ -46,8 +54,16 @@ bool write_upgrade_journal(const QStringList& targets);
 // place (named in *failed: its target, relative to the program folder); the
 // journal then stays, and so do the staged files left.
 bool complete_journaled_upgrade(QString* failed = nullptr);
-// Removes the journal and every staged file of the program folder (an upgrade
-// about to start again).
+// Before an upgrade writes its first staged file: the targets it is about to
+// stage, in a list of the program's own beside the journal, so that a later
+// upgrade knows which staged files a kill left are its own.
+bool note_staged_upgrade_targets(const QStringList& targets);
+// Removes that list once its staged files are gone (an upgrade that failed
+// before its journal removes those it wrote itself).
+void forget_staged_upgrade_targets();
+// Removes the journal, the list of staged targets, and the staged files of
+// the targets they name (an upgrade about to start again); no other file,
+// whatever its name.
 void remove_upgrade_work_files();
 
 // At the start, before the database is opened: an upgrade that was ended while

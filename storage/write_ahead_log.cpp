@@ -272,6 +272,21 @@ LogOutcome deal_with_log(const QString& database, const QString& log, Handling h
                               + copies};
         }
     }
+    // Damaged after the log, but whole as it was found: the log is not the
+    // file's. The file goes back as it was and opens; the log stays aside.
+    // What SQLite left of the log (one it would not touch) joins its copy.
+    if (file_alone_passes_integrity_check(database_copy) && (!played || write_back(database_copy, database))
+        && (!exists_or_link(log) || replace_file(log, log_copy))) {
+        QFile::remove(database_copy);
+        return {true, QStringLiteral("数据库旁的日志文件 %1 不是这个数据库的：%2而数据库本身经检查完好。"
+                                     "日志没有写进数据库，已改名移开，数据库按原样打开：\r\n\r\n%3")
+                          .arg(file_name(log),
+                               played ? QStringLiteral("按它%1后数据库没有通过检查，")
+                                            .arg(how == Handling::TakeIn ? QStringLiteral("写入")
+                                                                         : QStringLiteral("撤销修改"))
+                                      : QString(),
+                               native(log_copy))};
+    }
     // Damaged: the files as they were found, the log beside the database
     // again, so that the next start does not open the file without it.
     bool back = !played || write_back(database_copy, database);
@@ -322,7 +337,9 @@ Outcome take_in_foreign_logs(const QString& database)
     std::optional<Handling> journal_handling;
     QString foreign_journal;
     if (stuck.isEmpty() && exists_or_link(journal) && !journal_in_use(database)) {
-        switch (journal_fit(database, journal)) {
+        // A file in write-ahead-log mode keeps no rollback journal: SQLite
+        // would still play one back, then take the -wal in uncopied.
+        switch (wal_mode ? JournalFit::Foreign : journal_fit(database, journal)) {
         case JournalFit::Foreign:
             foreign_journal = move_aside(journal);
             break;
@@ -346,10 +363,14 @@ Outcome take_in_foreign_logs(const QString& database)
         refused.copies = moved;
         return refused;
     }
+    const QString wal = database + QStringLiteral("-wal");
+    // The file as it lies, its log (if any) not taken in: that log's own
+    // handling checks a file in write-ahead-log mode with one.
+    const auto whole_as_it_lies = [&] { return (wal_mode && size_of(wal) > 0) || file_passes_integrity_check(database); };
     LogOutcome outcome;
     if (journal_handling) {
         outcome = deal_with_log(database, journal, *journal_handling, stamp);
-    } else if (!foreign_journal.isEmpty() && !file_passes_integrity_check(database)) {
+    } else if (!foreign_journal.isEmpty() && !whole_as_it_lies()) {
         // The file was damaged before: the journal goes back beside it, so
         // that the next start does not open it without a word either.
         if (replace_file(foreign_journal, journal))
@@ -361,7 +382,6 @@ Outcome take_in_foreign_logs(const QString& database)
         texts << QStringLiteral("数据库旁有不属于它的日志文件，已改名移开，没有写进数据库：\r\n\r\n")
                      + moved.join(QStringLiteral("\r\n"));
     // An empty log holds nothing to take in.
-    const QString wal = database + QStringLiteral("-wal");
     if (outcome.open && wal_mode && size_of(wal) > 0 && !journal_in_use(database)) {
         const LogOutcome taken = deal_with_log(database, wal, Handling::TakeIn, stamp);
         if (!outcome.text.isEmpty() && !taken.text.isEmpty())
@@ -419,7 +439,10 @@ bool LogAppliedCopy::make(const QString& source, QString* error)
     const QString journal = source + QStringLiteral("-journal");
     const bool wal_mode = is_wal_mode_file(source);
     const bool with_log = wal_mode && exists_or_link(log);
-    bool with_journal = exists_or_link(journal);
+    // A file in write-ahead-log mode keeps no rollback journal: one beside
+    // it is another file's, left out.
+    const bool journal_of_another = wal_mode && exists_or_link(journal);
+    bool with_journal = !wal_mode && exists_or_link(journal);
     // A journal SQLite would write nothing from is the trace of a save that
     // wrote nothing into the backup (or of another tool's finished save): the
     // backup is restored as it is.
@@ -466,6 +489,9 @@ bool LogAppliedCopy::make(const QString& source, QString* error)
                      .arg(file_name(log));
     else if (!wal_mode && exists_or_link(log))
         notes << QStringLiteral("备份旁的日志文件 %1 不属于这个备份（备份不是WAL模式），没有写进恢复的数据库。").arg(file_name(log));
+    if (journal_of_another)
+        notes << QStringLiteral("备份旁的日志文件 %1 不属于这个备份（备份以WAL模式写成，不用这种日志），没有按它撤销任何修改。")
+                     .arg(file_name(journal));
     if (with_journal && changed)
         notes << QStringLiteral("备份旁有未完成的修改留下的日志文件 %1：恢复的是按它撤销那次修改后的样子。"
                                 "如果那次修改其实已经保存过，它仍在备份文件本身里：%2")

@@ -27,8 +27,9 @@ bool has_logs_beside(const QString& path);
 // without a copy kept and a word to the operator:
 // - a -wal or -shm beside a database that is not in write-ahead-log mode is
 //   another file's: renamed aside (name + "." + date and time), never taken in;
-// - a -journal whose header shows it cannot be the database's is renamed
-//   aside the same way;
+// - a -journal whose header shows it cannot be the database's, and any
+//   -journal beside a file in write-ahead-log mode (which keeps none), is
+//   renamed aside the same way;
 // - any other -journal (whatever its header holds) and the -wal of a file in
 //   write-ahead-log mode are first copied aside with the database (same
 //   names, beside the file). A journal SQLite would write back whole is
@@ -36,8 +37,11 @@ bool has_logs_beside(const QString& path);
 //   a journal it would write back only in part or not at all is renamed aside
 //   unplayed.
 // A full integrity_check then decides: whole, one message names what was done
-// and the copies kept; damaged, the files go back as they were found and the
-// damaged-file message is shown. A log another process has in use is left
+// and the copies kept; damaged, while the file as it was found passes the
+// check by itself, the log was not the file's: the file goes back as it was
+// and opens, the log stays aside and the message names it; damaged as it was
+// found too, the files go back as they were found and the damaged-file
+// message is shown. A log another process has in use is left
 // alone. False, after one message, when the database must not be opened:
 // damaged, or a log could not be moved or copied (then nothing was written
 // back). The frame shows it (set_aside_foreign_logs, app_frame/keeping_roads.h).

@@ -354,6 +354,49 @@ TEST_F(UpgradeTest, an_entry_through_a_folder_link_onto_a_protected_file_is_refu
     EXPECT_FALSE(ended);
 }
 
+// The database is a link to a file inside the program folder under another
+// name: a package entry or a journal line naming that file (or its log, or a
+// lock beside it) reaches the shop's data all the same, and is refused.
+TEST_F(UpgradeTest, a_package_or_journal_reaching_the_database_through_its_link_is_refused)
+{
+    g_database.close();
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("data"))));
+    ASSERT_TRUE(QFile::rename(database_file_path(), home_path(QStringLiteral("data/shop.wdb"))));
+    ASSERT_TRUE(QFile::link(home_path(QStringLiteral("data/shop.wdb")), database_file_path()));
+    const QByteArray shop = read_file(home_path(QStringLiteral("data/shop.wdb")));
+    const QString data_rule = QStringLiteral("升级包不能替换数据库或sys.ini：");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("data/shop.wdb"), data_rule},
+        {QStringLiteral("DATA/Shop.wdb-journal"), data_rule},
+        {QStringLiteral("data/qz_data.start.lck"), QStringLiteral("升级包不能替换本程序运行时使用的文件：")},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(package);
+        write_package(package, {{QStringLiteral("update.exe"), "new"}, {name, "package bytes"}});
+        EXPECT_EQ(upgrade_package_problem(package), reason + name);
+    }
+    EXPECT_FALSE(run_upgrade(package));
+    EXPECT_EQ(read_file(home_path(QStringLiteral("data/shop.wdb"))), shop);
+    EXPECT_TRUE(backups().isEmpty());
+
+    // The same name in a journal found at the start: set aside unacted on.
+    write_file(home_path(QStringLiteral("data/shop.wdb")) + QString::fromUtf16(kStagedUpgradeSuffix), "package bytes");
+    ASSERT_TRUE(write_upgrade_journal({QStringLiteral("data/shop.wdb")}));
+    prompts->shown.clear();
+    auto* start = new LoginWindow;
+    start->connect_system_database();
+    ASSERT_FALSE(prompts->texts().isEmpty());
+    EXPECT_TRUE(prompts->texts().first().startsWith(
+        QStringLiteral("程序文件夹里的 upgrade.journal 不是本程序的升级写下的，没有按它替换任何文件。")))
+        << prompts->texts().first().toStdString();
+    EXPECT_FALSE(QFile::exists(upgrade_journal_path()));
+    EXPECT_TRUE(QFileInfo(database_file_path()).isSymLink());
+    g_database.close();
+    EXPECT_EQ(read_file(home_path(QStringLiteral("data/shop.wdb"))), shop);
+    delete start;
+}
+
 // A package on a disk with too little room: the figure named is the room the
 // check asked for (the files twice and the margin the disk keeps), never one
 // that the disk already has free.
@@ -435,12 +478,20 @@ TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'before upgrade')")));
     write_file(home_path(QStringLiteral("UpdateMsg.ini")), "[升级]\r\nsybz=0\r\n");
-    // Left by an upgrade that was killed before its renames, and by unpacks
-    // killed on earlier days.
+    // Left by an upgrade that was killed before its renames (its list names
+    // them), and by unpacks killed on earlier days; a file of someone else's
+    // that only ends like a staged one.
     write_file(home_path(QStringLiteral("old.dll.upgrade-new")), "half");
     write_file(home_path(QStringLiteral("RePort/x.frf.upgrade-new")), "half");
-    write_file(home_path(QStringLiteral("TEMP/.#updata2026年3月4日-a1B2c3/update.exe")), "half");
-    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/RePort/repair.frf")), "old unpack");
+    ASSERT_TRUE(note_staged_upgrade_targets({QStringLiteral("old.dll"), QStringLiteral("RePort/x.frf")}));
+    write_file(home_path(QStringLiteral("notes.upgrade-new")), "someone's notes");
+    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/.korvel-unpack")), "");
+    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/.files-a1B2c3/update.exe")), "half");
+    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/files/RePort/repair.frf")), "old unpack");
+    // A folder of that name someone keeps there, and today's name taken.
+    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
+    write_file(home_path(QStringLiteral("TEMP/#updata旧/keep.txt")), "kept");
+    write_file(unpacked + QStringLiteral("/keep.txt"), "kept too");
     write_package(package, {{QStringLiteral("update.exe"), "#!/bin/sh\ntouch started\n"},
                             {QStringLiteral("RePort/repair.frf"), "new template"},
                             {QStringLiteral("help/说明.txt"), "新的说明"}});
@@ -457,17 +508,20 @@ TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and
     EXPECT_FALSE(QFile::exists(home_path(QStringLiteral("started"))));  // nothing was run
     EXPECT_EQ(read_ini(home_path(QStringLiteral("UpdateMsg.ini")), QStringLiteral("升级"), QStringLiteral("sybz")),
               QStringLiteral("1"));
-    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
     EXPECT_TRUE(unpacked.contains(QStringLiteral("#updata%1年%2月%3日")
                                       .arg(QDate::currentDate().year())
                                       .arg(QDate::currentDate().month())
                                       .arg(QDate::currentDate().day())));
-    EXPECT_FALSE(QFileInfo::exists(unpacked));
+    EXPECT_EQ(read_file(unpacked + QStringLiteral("/keep.txt")), "kept too");
+    EXPECT_EQ(read_file(home_path(QStringLiteral("TEMP/#updata旧/keep.txt"))), "kept");
     EXPECT_EQ(QDir(home_path(QStringLiteral("TEMP"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList());
+              (QStringList{QFileInfo(unpacked).fileName(), QStringLiteral("#updata旧")}));
     for (const QString& name : program_files().keys())
-        EXPECT_FALSE(name.endsWith(QLatin1String(".upgrade-new"))) << name.toStdString();
+        EXPECT_TRUE(!name.endsWith(QLatin1String(".upgrade-new")) || name == QLatin1String("notes.upgrade-new"))
+            << name.toStdString();
+    EXPECT_EQ(read_file(home_path(QStringLiteral("notes.upgrade-new"))), "someone's notes");
     EXPECT_FALSE(QFile::exists(upgrade_journal_path()));
+    EXPECT_EQ(QDir(home_path()).entryList({QStringLiteral("upgrade.journal*")}, QDir::Files | QDir::Hidden), QStringList());
 
     const QStringList saved = backups();
     ASSERT_EQ(saved.size(), 1);

@@ -980,7 +980,8 @@ TEST_F(RestoreTest, a_backup_chosen_through_a_link_restores_with_the_logs_beside
 
 // An earlier restore ended half way left its staged copy and that copy's
 // journal beside the database: the next restore writes its own copy under a
-// fresh name and nothing of them is rolled into it.
+// fresh name, nothing of them is rolled into it, and they stay as they are
+// (the program cannot tell them from files someone keeps there).
 TEST_F(RestoreTest, what_an_interrupted_restore_left_is_never_taken_into_the_next)
 {
     const QString backup = home_path(QStringLiteral("good.wak"));
@@ -997,12 +998,92 @@ TEST_F(RestoreTest, what_an_interrupted_restore_left_is_never_taken_into_the_nex
     const QString staged = database_file_path() + QStringLiteral(".restore");
     write_file(staged, read_file(home_path(QStringLiteral("older/mid.wdb"))));
     write_file(staged + QStringLiteral("-journal"), read_file(home_path(QStringLiteral("older/mid.wdb-journal"))));
+    const QByteArray left = read_file(staged);
+    const QByteArray left_journal = read_file(staged + QStringLiteral("-journal"));
     ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='after backup' where MC='marker'")));
 
     restore_from(backup);
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));
+    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
+              (QStringList{QStringLiteral("qz_data.wdb"), QStringLiteral("qz_data.wdb.restore"),
+                           QStringLiteral("qz_data.wdb.restore-journal")}));
+    EXPECT_EQ(read_file(staged), left);
+    EXPECT_EQ(read_file(staged + QStringLiteral("-journal")), left_journal);
+}
+
+// A restore writes its copy under a name of its own and removes nothing
+// else beside the database, whatever its name: the backup picked may itself
+// carry the staged copy's prefix, in any case.
+TEST_F(RestoreTest, a_backup_named_like_the_staged_copy_is_restored_and_nothing_beside_the_database_is_removed)
+{
+    const QString backup = home_path(QStringLiteral("qz_data.wdb.restore-保留.wak"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='in backup' where MC='marker'")));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='after backup' where MC='marker'")));
+    const QMap<QString, QByteArray> kept{{backup, read_file(backup)},
+                                         {home_path(QStringLiteral("qz_data.wdb.restore-旧")), "an older copy"},
+                                         {home_path(QStringLiteral("QZ_DATA.WDB.RESTORE.txt")), "notes"}};
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        if (it.key() != backup)
+            write_file(it.key(), it.value());
+
+    restore_from(backup);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        EXPECT_EQ(read_file(it.key()), it.value()) << it.key().toStdString();
+    // Nor did the restore leave a copy of its own.
+    QStringList beside = QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files);
+    for (const QString& path : kept.keys())
+        beside.removeOne(QFileInfo(path).fileName());
+    EXPECT_EQ(beside, QStringList{QStringLiteral("qz_data.wdb")});
+}
+
+// Another program (a sync tool) rewrites the backup after its check, while
+// it is copied: the copy is checked whole itself, and refused, so the
+// database stays as it was and opens again.
+TEST_F(RestoreTest, a_backup_rewritten_while_it_is_copied_is_not_restored)
+{
+    const QString backup = home_path(QStringLiteral("sync/good.wak"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("sync"))));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='in backup' where MC='marker'")));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    // What the sync tool writes: the same schema and size, an index out of
+    // step with its table, which the copy's own quick_check passes.
+    const QString rewritten = home_path(QStringLiteral("rewritten.wdb"));
+    ASSERT_TRUE(copy_database_file(backup, rewritten, CopySource::File));
+    const char* const steps[] = {
+        "PRAGMA writable_schema=ON; update sqlite_master set sql='CREATE INDEX czjl_RQ ON czjl(DJID)' where name='czjl_RQ'",
+        "PRAGMA writable_schema=ON; update czjl set DJID='7' where MC='marker'",
+        "PRAGMA writable_schema=ON; update sqlite_master set sql='CREATE INDEX czjl_RQ ON czjl(RQ)' where name='czjl_RQ'",
+    };
+    for (const char* sql : steps)
+        ASSERT_TRUE(run_sql(rewritten, sql)) << sql;
+    const QByteArray rewritten_bytes = read_file(rewritten);
+    ASSERT_EQ(rewritten_bytes.size(), read_file(backup).size());
+    ASSERT_EQ(check_database_file(rewritten), DatabaseFileCheck::Ok);
+    ASSERT_FALSE(file_alone_passes_integrity_check(rewritten));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='after backup' where MC='marker'")));
+    const QByteArray before = read_file(database_file_path());
+
+    int rewrites = 0;
+    set_copy_source_read_hook([&](const QString& source) {
+        if (QFileInfo(source).fileName() == QLatin1String("good.wak") && rewrites++ == 0)
+            write_file(source, rewritten_bytes);
+    });
+    restore_from(backup);
+    set_copy_source_read_hook({});
+
+    EXPECT_EQ(rewrites, 1);
+    EXPECT_FALSE(prompts->texts().contains(QStringLiteral("恢复成功！")));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("复制出来的备份没有通过完整性检查，没有恢复")))
+        << prompts->last_text().toStdString();
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(read_file(database_file_path()), before);
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("after backup"));
     EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
               QStringList{QStringLiteral("qz_data.wdb")});
 }
@@ -1202,6 +1283,14 @@ TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
         EXPECT_EQ(check_database_file(backup), DatabaseFileCheck::NotDatabase);
     }
     write_at(log_beside, 18, QByteArray("\x01\x01", 2));
+    // A backup in write-ahead-log mode with its -wal and a -journal whose
+    // header fits it (written while it was in rollback mode).
+    const QString both = home_path(QStringLiteral("chosen/both.wak"));
+    ASSERT_TRUE(copy_shipped_database(both));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(both, kHalfWrittenMarker, home_path(QStringLiteral("mid.wdb"))));
+    write_at(both, 18, QByteArray("\x02\x02", 2));
+    ASSERT_TRUE(commit_into_write_ahead_log(both, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
+    write_file(both + QStringLiteral("-journal"), read_file(home_path(QStringLiteral("mid.wdb-journal"))));
     // The log of a backup in write-ahead-log mode that cannot be read (a
     // folder in its place).
     const QString unreadable = home_path(QStringLiteral("chosen/unreadable.wak"));
@@ -1231,6 +1320,10 @@ TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
          QStringLiteral("in the log")},
         {log_beside, QStringLiteral("备份旁的日志文件 beside.wak-wal 不属于这个备份（备份不是WAL模式），没有写进恢复的数据库。"),
          QStringLiteral("<none>")},
+        {both,
+         QStringLiteral("备份以WAL模式写成，它旁边的日志文件 both.wak-wal 中的修改已一起恢复。\r\n\r\n"
+                        "备份旁的日志文件 both.wak-journal 不属于这个备份（备份以WAL模式写成，不用这种日志），没有按它撤销任何修改。"),
+         QStringLiteral("in the log")},
     };
     for (const auto& [backup, note, marker] : cases) {
         SCOPED_TRACE(backup.toStdString());

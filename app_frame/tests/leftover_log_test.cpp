@@ -97,7 +97,8 @@ bool whole(const QString& path)
 // journal fits the file (page size and sizes agree; page 1 is not in it, or
 // is one commit behind). Written back it undoes committed work: that is said,
 // and the file from before is kept. Where it leaves an index out of step
-// with its table, the file goes back as it was found and is not opened.
+// with its table while the file as found is whole, it was not the file's:
+// the file goes back as it was found and opens, the journal stays aside.
 TEST_F(LeftoverLogTest, an_older_copy_s_journal_is_rolled_back_only_with_the_file_kept_and_a_word)
 {
     // The older write changes enough pages for SQLite to write some of them
@@ -111,7 +112,7 @@ TEST_F(LeftoverLogTest, an_older_copy_s_journal_is_rolled_back_only_with_the_fil
         const char* what;
         QByteArray older_write;  // cut off half way on the older copy
         const char* committed;   // committed on the shop's file since
-        bool whole;
+        bool rolled_back;  // else set aside unplayed
     } cases[] = {
         {"without page 1", older_write(""), "update czjl set SZ='committed' where MC='marker'", true},
         {"with page 1 one commit behind",
@@ -135,10 +136,10 @@ TEST_F(LeftoverLogTest, an_older_copy_s_journal_is_rolled_back_only_with_the_fil
         const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
         write_file(database + QStringLiteral("-journal"), journal);
 
-        ASSERT_EQ(start(), c.whole);
+        ASSERT_TRUE(start());
         ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
         const QString text = prompts->last_text();
-        if (c.whole) {
+        if (c.rolled_back) {
             // Written back: the committed change is undone, and said to be.
             EXPECT_TRUE(whole(database));
             EXPECT_EQ(value_in(database, kMarker), QStringLiteral("older-----"));
@@ -153,14 +154,18 @@ TEST_F(LeftoverLogTest, an_older_copy_s_journal_is_rolled_back_only_with_the_fil
             EXPECT_EQ(value_in(copies().first(), kMarker), QStringLiteral("committed"));
             EXPECT_EQ(read_file(copies(QStringLiteral("-journal")).first()), journal);
         } else {
-            // quick_check would pass; integrity_check does not: the files go
-            // back as they were found, and the file is not opened.
-            EXPECT_TRUE(text.startsWith(damaged_database_message(database))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("数据库和日志已放回原来的样子")));
+            // quick_check would pass; integrity_check does not, though the
+            // file as found passes it: the file goes back as it was found and
+            // opens, the journal aside and named.
+            EXPECT_TRUE(text.startsWith(QStringLiteral("数据库旁的日志文件 qz_data.wdb-journal 不是这个数据库的：")))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("损坏")));
             EXPECT_EQ(read_file(database), found);
-            EXPECT_EQ(read_file(database + QStringLiteral("-journal")), journal);
+            EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
             EXPECT_TRUE(copies().isEmpty());
-            EXPECT_FALSE(g_database.is_open());
+            ASSERT_EQ(copies(QStringLiteral("-journal")).size(), 1);
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(copies(QStringLiteral("-journal")).first())));
+            EXPECT_EQ(read_file(copies(QStringLiteral("-journal")).first()), journal);
         }
     }
 }

@@ -117,6 +117,22 @@ protected:
         aside = names.first();
         EXPECT_EQ(read_file(home_path(aside)), journal);
     }
+    // Another database of the shop's page size, smaller than the shop's
+    // file (the connection is closed first), and what a write cut off half
+    // way in it leaves: a copy at mid with its journal, which fits the shop's
+    // file by its header.
+    void make_other_database(const QString& other, const QString& mid)
+    {
+        const int page_size = query_text(QStringLiteral("pragma page_size")).toInt();
+        g_database.close();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(other).path()));
+        const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(page_size)
+                               + "; create table t (x); insert into t select randomblob(500) from "
+                                 "(with recursive n(i) as (select 1 union all select i+1 from n where i<100) select i from n);";
+        ASSERT_TRUE(run_sql(other, sql.constData()));
+        ASSERT_LT(QFileInfo(other).size(), QFileInfo(database_file_path()).size());
+        ASSERT_TRUE(copy_in_the_middle_of_a_transaction(other, "update t set x = randomblob(500)", mid));
+    }
     // Removes what an earlier round set aside beside the database.
     void remove_set_aside_files()
     {
@@ -757,35 +773,147 @@ TEST_F(LoginTest, a_journal_that_cannot_be_the_database_s_own_is_set_aside_witho
     }
 }
 
-// A journal of another database whose header fits is written back only after
-// the database and the journal were copied aside; the file it leaves is
-// damaged, so both go back as they were found, the file is not opened, and
-// the damaged-file message says why.
-TEST_F(LoginTest, a_foreign_journal_that_damages_the_database_puts_the_files_back_and_opens_nothing)
+// A log that is not the file's beside a file that is whole as it lies: the
+// journal of another database whose header fits, the same reached through a
+// link, another database's -wal beside a file in write-ahead-log mode. Each
+// is taken in only after the file and the log were copied aside; the file it
+// leaves is damaged, but the file as it was passes the check by itself: it
+// goes back as it was and opens, and the log stays aside under the name the
+// one box gives.
+TEST_F(LoginTest, a_log_that_is_not_the_file_s_beside_a_whole_file_is_set_aside_and_the_file_opens)
 {
     const QString database = database_file_path();
-    const int page_size = query_text(QStringLiteral("pragma page_size")).toInt();
-    g_database.close();
     const QString other = home_path(QStringLiteral("other/other.wdb"));
     const QString mid = home_path(QStringLiteral("other/mid.wdb"));
-    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("other"))));
-    const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(page_size)
-                           + "; create table t (x); insert into t select randomblob(500) from "
-                             "(with recursive n(i) as (select 1 union all select i+1 from n where i<100) select i from n);";
-    ASSERT_TRUE(run_sql(other, sql.constData()));
-    ASSERT_LT(QFileInfo(other).size(), QFileInfo(database).size());
-    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(other, "update t set x = randomblob(500)", mid));
+    ASSERT_NO_FATAL_FAILURE(make_other_database(other, mid));
+    const QByteArray foreign_journal = read_file(mid + QStringLiteral("-journal"));
+    ASSERT_TRUE(commit_into_write_ahead_log(other, "update t set x = randomblob(500)"));
+    const QByteArray foreign_wal = read_file(other + QStringLiteral("-wal"));
+    const QString linked = home_path(QStringLiteral("other/linked-journal"));
+    write_file(linked, foreign_journal);
+    const QByteArray shop = read_file(database);
+
+    const struct {
+        const char* what;
+        const char* log;  // its suffix beside the database
+        QByteArray bytes;
+        bool wal_mode;    // the database in write-ahead-log mode
+        bool link;        // the log a link to linked
+    } cases[] = {
+        {"another database's journal", "-journal", foreign_journal, false, false},
+        {"that journal through a link", "-journal", foreign_journal, false, true},
+        {"another database's -wal beside a file in WAL mode", "-wal", foreign_wal, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts->shown.clear();
+        ended.reset();
+        ASSERT_NO_FATAL_FAILURE(remove_set_aside_files());
+        write_file(database, shop);
+        if (c.wal_mode)
+            ASSERT_TRUE(run_sql(database, "PRAGMA journal_mode=WAL"));
+        const QByteArray before = read_file(database);
+        const QString log = database + QLatin1String(c.log);
+        if (c.link)
+            ASSERT_TRUE(QFile::link(linked, log));
+        else
+            write_file(log, c.bytes);
+
+        QPointer<LoginWindow> w = open_login();
+        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        const QString text = prompts->last_text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("数据库旁的日志文件 qz_data.wdb") + QLatin1String(c.log)
+                                    + QStringLiteral(" 不是这个数据库的：")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("损坏")));
+        EXPECT_FALSE(text.contains(QStringLiteral("请用最近的备份恢复")));
+        EXPECT_FALSE(ended.has_value());
+        ASSERT_TRUE(g_database.is_open());
+        EXPECT_EQ(query_text(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        EXPECT_TRUE(database_version_ok(g_database));
+        g_database.close();
+        // The file as it was (a file in WAL mode back in the program's mode).
+        if (!c.wal_mode)
+            EXPECT_EQ(read_file(database), before);
+        EXPECT_FALSE(QFileInfo::exists(log) || QFileInfo(log).isSymLink());
+        const QStringList aside = set_aside(home_path(), QStringLiteral("qz_data.wdb") + QLatin1String(c.log)
+                                                             + QStringLiteral(".2*"));
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(text.contains(aside.first())) << text.toStdString();
+        EXPECT_EQ(read_file(home_path(aside.first())), c.bytes);
+        EXPECT_EQ(set_aside(home_path(), QStringLiteral("qz_data.wdb.2*")), QStringList());
+        EXPECT_EQ(read_file(linked), foreign_journal);
+        QFile::remove(home_path(aside.first()));
+        delete w;
+    }
+}
+
+// The same journal beside a file that fails the check as it lies: the files
+// go back as they were found, the file is not opened, and the damaged-file
+// message says why.
+TEST_F(LoginTest, a_foreign_journal_beside_a_damaged_file_puts_the_files_back_and_opens_nothing)
+{
+    const QString database = database_file_path();
+    const QString other = home_path(QStringLiteral("other/other.wdb"));
+    const QString mid = home_path(QStringLiteral("other/mid.wdb"));
+    ASSERT_NO_FATAL_FAILURE(make_other_database(other, mid));
+    // An index out of step with its table.
+    ASSERT_TRUE(run_sql(database, "insert into czjl (MC, RQ, DJID) values ('row', '2026-03-01', '7');"
+                                  "PRAGMA writable_schema=ON;"
+                                  "update sqlite_master set sql='CREATE INDEX czjl_RQ ON czjl(DJID)' where name='czjl_RQ'"));
     const QByteArray before = read_file(database);
     const QByteArray journal = put_journal_beside_database(mid);
 
     QPointer<LoginWindow> w = open_login();
     ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(prompts->last_text().startsWith(damaged_database_message(database))) << prompts->last_text().toStdString();
-    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("qz_data.wdb-journal，按它撤销修改后数据库没有通过检查")));
     EXPECT_FALSE(g_database.is_open());
     EXPECT_EQ(read_file(database), before);
     EXPECT_EQ(read_file(database + QStringLiteral("-journal")), journal);
     EXPECT_TRUE(set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")).isEmpty());
+    delete w;
+}
+
+// A file in write-ahead-log mode with its own -wal and a -journal beside it:
+// the journal is not its log and is set aside unplayed; the -wal is copied
+// aside before it is taken in, and the box tells of that alone.
+TEST_F(LoginTest, a_journal_beside_a_file_in_wal_mode_is_set_aside_and_the_wal_copied_before_it_is_taken_in)
+{
+    const QString database = database_file_path();
+    g_database.close();
+    ASSERT_TRUE(run_sql(database, kManyLogRows));
+    // A hot journal whose header fits the file: written while the file was
+    // in rollback mode, the file then marked as write-ahead-log mode in place.
+    const QString mid = home_path(QStringLiteral("mid.wdb"));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, "update czjl set SZ = hex(randomblob(1500)) where MC='bulk'", mid));
+    {
+        QFile file(database);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(18));
+        ASSERT_EQ(file.write(QByteArray("\x02\x02", 2)), 2);
+    }
+    ASSERT_TRUE(commit_into_write_ahead_log(database, "insert into ygsj (MC) values ('in wal')"));
+    const QByteArray wal = read_file(database + QStringLiteral("-wal"));
+    const QByteArray journal = put_journal_beside_database(mid);
+
+    QPointer<LoginWindow> w = open_login();
+    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+    const QString text = prompts->last_text();
+    EXPECT_FALSE(text.contains(QStringLiteral("撤销"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("数据库以WAL模式写成，旁边有它的日志文件 qz_data.wdb-wal，其中的修改已写进数据库")))
+        << text.toStdString();
+    const QStringList journal_aside = set_aside(home_path(), QStringLiteral("qz_data.wdb-journal.2*"));
+    const QStringList wal_copy = set_aside(home_path(), QStringLiteral("qz_data.wdb-wal.2*"));
+    ASSERT_EQ(journal_aside.size(), 1);
+    ASSERT_EQ(wal_copy.size(), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("qz_data.wdb-journal → ") + journal_aside.first())) << text.toStdString();
+    EXPECT_TRUE(text.contains(wal_copy.first())) << text.toStdString();
+    EXPECT_EQ(read_file(home_path(journal_aside.first())), journal);
+    EXPECT_EQ(read_file(home_path(wal_copy.first())), wal);
+    ASSERT_TRUE(g_database.is_open());
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='in wal'")), QStringLiteral("1"));
+    EXPECT_EQ(query_text(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(query_text(QStringLiteral("pragma journal_mode")), QStringLiteral("delete"));
     delete w;
 }
 

@@ -162,10 +162,19 @@ QString release_in(const QString& folder)
     return found;
 }
 
+// The unpack folders in TEMP, and the archive's scratch folders inside them
+// ("folder/.files-…").
 QStringList unpack_leftovers(const QString& home)
 {
-    return QDir(QDir(home).filePath(QStringLiteral("TEMP")))
-        .entryList({QStringLiteral(".#updata*"), QStringLiteral("#updata*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QDir temp(QDir(home).filePath(QStringLiteral("TEMP")));
+    const auto flags = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
+    QStringList found;
+    for (const QString& name : temp.entryList({QStringLiteral("#updata*")}, flags)) {
+        found << name;
+        for (const QString& scratch : QDir(temp.filePath(name)).entryList({QStringLiteral(".files-*")}, flags))
+            found << name + QLatin1Char('/') + scratch;
+    }
+    return found;
 }
 
 QStringList staged_files(const QString& home)
@@ -191,11 +200,11 @@ TEST_F(FileCrashTest, killed_upgrade_leaves_one_release_whole_or_the_start_finis
     }
     const QString journal = upgrade_journal_path();
     const QString home = home_path();
-    // An unpack going on: a hidden folder that earlier unpacks did not leave.
+    // An unpack going on: a scratch folder that earlier unpacks did not leave.
     QStringList left_before;
     const auto unpacking = [&] {
         for (const QString& name : unpack_leftovers(home))
-            if (name.startsWith(QLatin1Char('.')) && !left_before.contains(name))
+            if (name.contains(QStringLiteral("/.")) && !left_before.contains(name))
                 return true;
         return false;
     };
@@ -274,10 +283,19 @@ TEST_F(FileCrashTest, killed_restore_leaves_the_database_whole_as_it_was_or_as_t
     ASSERT_TRUE(execute_on_own_connection(database_file_path(),
                                           QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'shop')")));
 
-    // The restore's staged copy is there (a fresh name each time).
-    const auto staged = [&] {
+    // The restore's staged copy is there (a fresh name each time; what
+    // earlier killed restores left stays, and is not it).
+    QStringList staged_before;
+    const auto staged_names = [&] {
+        QStringList names;
         for (const QString& name : QDir(home_path()).entryList({QStringLiteral("qz_data.wdb.restore-*")}, QDir::Files))
             if (!name.contains(QLatin1String(".part")) && !name.endsWith(QLatin1String("-journal")) && QFileInfo(home_path(name)).size() > 0)
+                names << name;
+        return names;
+    };
+    const auto staged = [&] {
+        for (const QString& name : staged_names())
+            if (!staged_before.contains(name))
                 return true;
         return false;
     };
@@ -286,6 +304,7 @@ TEST_F(FileCrashTest, killed_restore_leaves_the_database_whole_as_it_was_or_as_t
     int in_copy = 0, restored = 0;
     for (int kill = 1; kill <= kills_; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
+        staged_before = staged_names();
         WorkerRuns runs;
         if (kill_worker(QStringLiteral("restore"), {plain, logged}, moments[kill % 2], runs, kill, kill == kills_))
             ++in_copy;
