@@ -843,6 +843,19 @@ std::optional<qint64> quick_search_range_end(Connection& db, const QString& cond
     return rs.next() ? rs.integer(0) : std::numeric_limits<qint64>::max();
 }
 
+std::optional<qint64> quick_search_range_start(Connection& db, const QString& condition, qint64 to,
+                                               qint64 candidates)
+{
+    const std::optional<qint64> gram = driving_key(condition);
+    if (!gram)
+        return std::nullopt;
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID < ? order by ID desc limit 1 offset ?"),
+                 {*gram, id_range_end_value(to), std::max<qint64>(candidates, 1) - 1}))
+        return std::nullopt;
+    return rs.next() ? rs.integer(0) : std::numeric_limits<qint64>::min();
+}
+
 std::optional<std::vector<qint64>> quick_search_driving_orders(Connection& db, const QString& condition, qint64 from,
                                                                qint64 most)
 {
