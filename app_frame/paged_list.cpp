@@ -259,21 +259,21 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     bool from_end = false;
     if (known_total >= 0 && offset < known_total && offset > known_total / 2) {
         const QString unordered = condition_without_order(condition);
-        const QString order = condition.mid(unordered.size()).simplified().toUpper();
-        const bool ascending = order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC");
-        if (ascending || order == QLatin1String("ORDER BY ID DESC")) {
+        const IdOrder order = id_order(condition);
+        const bool ascending = order == IdOrder::Ascending;
+        if (order != IdOrder::None) {
             from_end = true;
             page_condition = unordered + (ascending ? QStringLiteral(" ORDER BY ID DESC") : QStringLiteral(" ORDER BY ID"));
             page_rows = std::min<qint64>(page_size, known_total - offset);
             page_offset = known_total - offset - page_rows;
         }
     }
-    // A search of the orders in ID order reads its page through the count's
-    // slices: one the quick-search index narrows reads only the candidates
-    // of the IDs that hold the page's rows, rather than every candidate
-    // before them; one the index cannot serve (before it is whole, or a
-    // condition of columns it does not hold) reads the orders of those IDs
-    // alone, rather than every order before them in one turn.
+    // A search of the orders in ID order (either way round) reads its page
+    // through the count's slices: one the quick-search index narrows reads
+    // only the candidates of the IDs that hold the page's rows, rather than
+    // every candidate before them; one the index cannot serve (before it is
+    // whole, or a condition of columns it does not hold) reads the orders of
+    // those IDs alone, rather than every order before them in one turn.
     // The page read in one statement, for at most `ms` (below 0: however
     // long it takes): false when it was given up or failed (`failed`).
     QList<QStringList> read;
@@ -308,7 +308,9 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     if (counter && !grouped && !from_end && known_total < 0) {
         const QString unordered = condition_without_order(condition);
         const QString test = where_test(unordered);
-        const QString order = condition.mid(unordered.size()).simplified().toUpper();
+        // Oldest first or newest first: the count's slices run from the end
+        // the list begins at.
+        const bool id_ordered = id_order(condition) != IdOrder::None;
         qint64 cached = 0;
         bool failed = false;
         // The ms the turn had taken before this loading began (a search that
@@ -318,8 +320,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         // for a few ms first: a search of few matches is then read once, its
         // page short and its total with it, rather than counted and read
         // again within the count's slices.
-        if ((order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC")) && !test.isEmpty()
-            && (quick_search_in_range(test) != test || repair_list) && offset == 0 && !db.in_transaction()
+        if (id_ordered && !test.isEmpty() && (quick_search_in_range(test) != test || repair_list) && offset == 0
+            && !db.in_transaction()
             && !counter->counts(table, condition) && !db.cached_count(count_sql, cached)) {
             const qint64 spent = turn_before + loading.elapsed();
             // Twice the time the page may read its count's slices (reckoned
@@ -331,8 +333,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 return -1;
             }
         }
-        if (!read_whole && (order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC"))
-            && !test.isEmpty() && (quick_search_in_range(test) != test || repair_list)) {
+        if (!read_whole && id_ordered && !test.isEmpty() && (quick_search_in_range(test) != test || repair_list)) {
             // A page shown growing, read on as the count finds its rows,
             // reads what the count has found: its slices are read in turns
             // of their own.

@@ -830,17 +830,39 @@ std::vector<qint64> quick_search_index_keys(const QString& condition)
     return keys;
 }
 
-std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
-                                             qint64 candidates)
+namespace {
+
+// The ID of the order of the condition's driving key `offset` orders on from
+// the bound, upwards from it (included) or downwards from it (not included);
+// `none` when fewer follow.
+std::optional<qint64> driving_order_from(Connection& db, const QString& condition, qint64 bound, bool down,
+                                         qint64 offset, qint64 none)
 {
     const std::optional<qint64> gram = driving_key(condition);
     if (!gram)
         return std::nullopt;
     RecordSet rs(db);
-    if (!rs.open(QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID >= ? order by ID limit 1 offset ?"),
-                 {*gram, from, std::max<qint64>(candidates, 1)}))
+    if (!rs.open(down ? QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID < ? order by ID desc limit 1 offset ?")
+                      : QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID >= ? order by ID limit 1 offset ?"),
+                 {*gram, down ? id_range_end_value(bound) : QVariant(bound), offset}))
         return std::nullopt;
-    return rs.next() ? rs.integer(0) : std::numeric_limits<qint64>::max();
+    return rs.next() ? rs.integer(0) : none;
+}
+
+} // namespace
+
+std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
+                                             qint64 candidates)
+{
+    return driving_order_from(db, condition, from, false, std::max<qint64>(candidates, 1),
+                              std::numeric_limits<qint64>::max());
+}
+
+std::optional<qint64> quick_search_range_start(Connection& db, const QString& condition, qint64 to,
+                                               qint64 candidates)
+{
+    return driving_order_from(db, condition, to, true, std::max<qint64>(candidates, 1) - 1,
+                              std::numeric_limits<qint64>::min());
 }
 
 std::optional<std::vector<qint64>> quick_search_driving_orders(Connection& db, const QString& condition, qint64 from,

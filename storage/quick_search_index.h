@@ -111,6 +111,12 @@ bool quick_search_walks(const QString& condition);
 std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
                                              qint64 candidates);
 
+// Where a range of IDs ending at `to` (not included) starts so that it holds
+// `candidates` orders of that key: the slices of a count newest first. The
+// least ID there is when fewer come before; nothing as above.
+std::optional<qint64> quick_search_range_start(Connection& db, const QString& condition, qint64 to,
+                                               qint64 candidates);
+
 // The orders of the key that drives the condition's candidate list, from
 // the ID `from` on, at most `most` of them, in ID order: the orders whose rows
 // a count of the condition reads. Nothing when the condition has no such key,

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -223,6 +224,16 @@ QString where_test(const QString& unordered)
     return trimmed;
 }
 
+IdOrder id_order(const QString& condition)
+{
+    const QString order = condition.mid(condition_without_order(condition).size()).simplified().toUpper();
+    if (order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC"))
+        return IdOrder::Ascending;
+    if (order == QLatin1String("ORDER BY ID DESC"))
+        return IdOrder::Descending;
+    return IdOrder::None;
+}
+
 QString condition_without_order(const QString& condition)
 {
     const qsizetype order = last_top_level_word(condition, QLatin1String("order"));
@@ -316,7 +327,9 @@ qint64 SlicedCount::page_read_ms(qint64 spent)
 
 bool SlicedCount::counts(const QString& table, const QString& condition) const
 {
-    return !table_.isEmpty() && table == table_ && condition_without_order(condition) == condition_;
+    // A count under way reads its slices in one order; a final one serves both.
+    return !table_.isEmpty() && table == table_ && condition_without_order(condition) == condition_
+           && (final_ || grouped() || descending_ == (id_order(condition) == IdOrder::Descending));
 }
 
 QString SlicedCount::count_sql() const
@@ -358,8 +371,11 @@ bool SlicedCount::start(const QString& table, const QString& condition)
     // kept by the connection (which forgets them all at times).
     const bool grouping = !grouping_.key.isEmpty();
     const QStringList& summing = grouping ? grouping_.sums : sum_columns_;
-    if (counts(table, condition) && summed_ == summing && grouped_ == grouping_
-        && (counting() || (final_ && db_.count_state() == state_ && still_kept())))
+    // A count under way for a database changed since starts again here
+    // rather than at its next slice: the count the connection may keep for
+    // the database as it is now is taken.
+    if (counts(table, condition) && summed_ == summing && grouped_ == grouping_ && db_.count_state() == state_
+        && (counting() || (final_ && still_kept())))
         return true;
     stop();
     if (!is_sql_identifier(table)) {
@@ -373,6 +389,7 @@ bool SlicedCount::start(const QString& table, const QString& condition)
         }
     table_ = table;
     condition_ = condition_without_order(condition);
+    descending_ = !grouping && id_order(condition) == IdOrder::Descending;
     split_ = grouping ? std::nullopt : quick_search_split_parts(where_test(condition_));
     part_tables_[0].clear();
     part_tables_[1].clear();
@@ -418,6 +435,7 @@ void SlicedCount::stop()
     bounds_left_.clear();
     bounds_.reset();
     leave_page();
+    recount_.reset();
     table_.clear();
     condition_.clear();
     summed_.clear();
@@ -445,7 +463,8 @@ void SlicedCount::stop_hints()
 
 void SlicedCount::hint_rows_ahead(bool slice_waited)
 {
-    if (candidates_ <= 0 || next_id_ >= end_id_ || (!hinting_ && !slice_waited && !g_rows_hinted_always))
+    // Named ahead in ID order: a count newest first reads without them.
+    if (descending_ || candidates_ <= 0 || next_id_ >= end_id_ || (!hinting_ && !slice_waited && !g_rows_hinted_always))
         return;
     const QString& test = row_hints_.test;
     const bool reads_rows = row_hints_.reads_rows;
@@ -514,28 +533,35 @@ SlicedCount::PageRead SlicedCount::read_page(const QString& columns, const QStri
 {
     PageReading& p = page_reading_;
     const Connection::CountState state = db_.count_state();
-    const bool same = p.active && p.columns == columns && p.order == order && p.range.from == range.from
+    const bool descending = id_order(order) == IdOrder::Descending;
+    // The end the page's pieces start from, and the one they read towards.
+    const auto start_of = [descending](const RowsRange& r) { return descending ? r.to : r.from; };
+    const bool same = p.active && p.columns == columns && p.order == order && start_of(p.range) == start_of(range)
                       && p.range.skip == range.skip && p.rows == rows && p.state == state;
     // The count gone on past more of the page's rows: read on from where the
     // page had come, its rows found so far kept.
-    const bool grown = same && !p.range.complete && range.to >= p.range.to;
+    const bool grown = same && !p.range.complete
+                       && (descending ? range.from <= p.range.from : range.to >= p.range.to);
     if (grown) {
         p.range = range;
-    } else if (!same || p.range.to != range.to || p.range.complete != range.complete) {
+    } else if (!same || p.range.to != range.to || p.range.from != range.from
+               || p.range.complete != range.complete) {
         p = PageReading();
         p.active = true;
+        p.descending = descending;
         p.columns = columns;
         p.order = order;
         p.range = range;
         p.rows = rows;
         p.state = state;
-        p.next = range.from;
+        p.next = start_of(range);
         p.skip_left = range.skip;
     }
     QElapsedTimer clock;
     clock.start();
+    const auto pieces_left = [&p] { return p.descending ? p.next > p.range.from : p.next < p.range.to; };
     // At least one piece a turn, however little time is left.
-    while (!p.whole() && p.next < p.range.to) {
+    while (!p.whole() && pieces_left()) {
         if (!read_page_piece(ms < 0 ? -1 : std::max<qint64>(ms - clock.elapsed(), 0))) {
             p = PageReading();
             return PageRead::Failed;
@@ -557,7 +583,7 @@ bool SlicedCount::PageReading::whole() const
 {
     // A range the count has not read to the page's end yet holds its first
     // rows only.
-    return read.size() >= rows || (range.complete && next >= range.to);
+    return read.size() >= rows || (range.complete && (descending ? next <= range.from : next >= range.to));
 }
 
 bool SlicedCount::read_page_piece(qint64 ms)
@@ -566,18 +592,28 @@ bool SlicedCount::read_page_piece(qint64 ms)
     ++g_page_pieces;
     // The piece ends where the count's slice holding its first ID ends (a
     // piece then costs about what the slice did), or sooner once a piece
-    // has run past its time.
-    const auto after = std::upper_bound(slices_.begin(), slices_.end(), p.next,
-                                        [](qint64 id, const std::pair<qint64, qint64>& slice) { return id < slice.first; });
-    qint64 end = after == slices_.end() ? p.range.to : std::min(p.range.to, after->first);
-    end = std::min({end, id_add(p.next, p.width), part_end(p.next)});
+    // has run past its time. Newest first it runs down from p.next (not
+    // included) to where that slice starts.
+    qint64 from = p.next;
+    qint64 end = p.next;
+    if (!p.descending) {
+        const std::optional<qint64> above = slice_start_above(p.next);
+        end = above ? std::min(p.range.to, *above) : p.range.to;
+        end = std::min({end, id_add(p.next, p.width), part_end(p.next)});
+    } else {
+        const qint64 last = id_add(p.next, -1);
+        const std::optional<qint64> below = slice_start_below(p.next);
+        from = below ? std::max(p.range.from, *below) : p.range.from;
+        from = std::max({from, id_add(p.next, -p.width), part_start(last)});
+    }
     // The narrowest pieces are read whole, so that a page always gets on.
-    const bool cuttable = ms >= 0 && id_span(p.next, end) > kLeastPieceWidth;
+    const bool cuttable = ms >= 0 && id_span(from, end) > kLeastPieceWidth;
     std::optional<SliceDeadline> deadline;
     if (cuttable)
         deadline.emplace(db_.handle(), ms);
-    sqlite3_stmt* stmt = db_.prepare(piece_sql(p.next), {p.next, id_range_end_value(end),
-                                                         p.skip_left + p.rows - static_cast<qint64>(p.read.size())});
+    sqlite3_stmt* stmt =
+        db_.prepare(piece_sql(p.descending ? id_add(p.next, -1) : p.next),
+                    {from, id_range_end_value(end), p.skip_left + p.rows - static_cast<qint64>(p.read.size())});
     if (!stmt)
         return false;
     const int columns = sqlite3_column_count(stmt);
@@ -605,20 +641,21 @@ bool SlicedCount::read_page_piece(qint64 ms)
     if (rc != SQLITE_DONE && !cut)
         return false;
     if (!cut) {
-        p.next = end;
+        p.next = p.descending ? from : end;
         p.width = p.width > std::numeric_limits<qint64>::max() / 2 ? std::numeric_limits<qint64>::max() : p.width * 2;
     } else if (any) {
-        // Its rows come in ID order: every ID up to the last row read is read.
-        p.next = id_add(last, 1);
+        // Its rows come in ID order: every ID up to the last row read (down
+        // to it, newest first) is read.
+        p.next = p.descending ? last : id_add(last, 1);
     } else {
-        p.width = std::max<qint64>(id_span(p.next, end) / 4, 1);
+        p.width = std::max<qint64>(id_span(from, end) / 4, 1);
     }
     return true;
 }
 
 void SlicedCount::hint_index_ahead()
 {
-    if (!g_index_hinted)
+    if (!g_index_hinted || descending_)
         return;
     std::vector<IndexRange> ranges;
     for (const qint64 key : quick_search_index_keys(part_test(next_id_)))
@@ -638,6 +675,7 @@ void SlicedCount::hint_index_ahead()
 bool SlicedCount::begin_count()
 {
     stop_hints();
+    recount_.reset();
     state_ = db_.count_state();
     shown_.start();
     count_ = 0;
@@ -660,8 +698,9 @@ bool SlicedCount::begin_count()
         db_.take_error();
         return false;
     }
-    next_id_ = ids->first;
-    end_id_ = ids->any ? ids->end() : next_id_;
+    first_id_ = ids->first;
+    end_id_ = ids->any ? ids->end() : first_id_;
+    next_id_ = descending_ ? end_id_ : first_id_;
     bounds_left_ = ids->any ? id_bounds_sql_ : QStringList();
     bounds_cut_ = false;
     bounds_.reset();
@@ -703,13 +742,14 @@ bool SlicedCount::read_id_bounds()
     if (bounding())
         return true;
     if (!bounds_) {
-        end_id_ = next_id_;  // no row within the bounds
+        end_id_ = first_id_;  // no row within the bounds
     } else {
-        next_id_ = std::max(next_id_, bounds_->first);
-        end_id_ = std::max(next_id_, std::min(end_id_, id_add(bounds_->second, 1)));
+        first_id_ = std::max(first_id_, bounds_->first);
+        end_id_ = std::max(first_id_, std::min(end_id_, id_add(bounds_->second, 1)));
     }
+    next_id_ = descending_ ? end_id_ : first_id_;
     begin_slices();
-    return next_id_ < end_id_ || end_count();
+    return slices_left() || end_count();
 }
 
 int SlicedCount::part_of(qint64 id) const
@@ -729,6 +769,35 @@ qint64 SlicedCount::part_end(qint64 id) const
     return split_ && part_of(id) == 0 ? std::min(end_id_, split_->first_scanned) : end_id_;
 }
 
+qint64 SlicedCount::part_start(qint64 id) const
+{
+    return split_ && part_of(id) == 1 ? std::max(first_id_, split_->first_scanned) : first_id_;
+}
+
+std::optional<qint64> SlicedCount::slice_start_above(qint64 id) const
+{
+    const auto starts_above = [id](const std::pair<qint64, qint64>& slice) { return slice.first > id; };
+    if (!descending_) {
+        const auto it = std::partition_point(slices_.begin(), slices_.end(), std::not_fn(starts_above));
+        return it == slices_.end() ? std::nullopt : std::optional<qint64>(it->first);
+    }
+    // Read newest first, the starts go down: the last of those above.
+    const auto it = std::partition_point(slices_.begin(), slices_.end(), starts_above);
+    return it == slices_.begin() ? std::nullopt : std::optional<qint64>(std::prev(it)->first);
+}
+
+std::optional<qint64> SlicedCount::slice_start_below(qint64 id) const
+{
+    if (descending_) {
+        const auto it = std::partition_point(slices_.begin(), slices_.end(),
+                                             [id](const std::pair<qint64, qint64>& slice) { return slice.first >= id; });
+        return it == slices_.end() ? std::nullopt : std::optional<qint64>(it->first);
+    }
+    const auto it = std::lower_bound(slices_.begin(), slices_.end(), id,
+                                     [](const std::pair<qint64, qint64>& slice, qint64 i) { return slice.first < i; });
+    return it == slices_.begin() ? std::nullopt : std::optional<qint64>(std::prev(it)->first);
+}
+
 QString SlicedCount::piece_sql(qint64 id) const
 {
     const QString test = part_test(id);
@@ -742,7 +811,8 @@ QString SlicedCount::piece_sql(qint64 id) const
 void SlicedCount::begin_part()
 {
     stop_hints();
-    const QString test = part_test(next_id_);
+    const qint64 at = cursor();
+    const QString test = part_test(at);
     width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
     slice_ms_ = 0;
     row_hints_ = RowHints();
@@ -750,17 +820,17 @@ void SlicedCount::begin_part()
     // (those of its driving key), wherever they sit in the table; the few
     // candidates of a walk through every key are read in one.
     candidates_ = 0;
-    if (quick_search_range_end(db_, test, next_id_, 1))
+    if (quick_search_range_end(db_, test, at, 1))
         candidates_ = g_slice_width > 0 ? g_slice_width : kFirstSliceCandidates;
     else if (g_slice_width <= 0 && quick_search_walks(test))
-        width_ = std::max<qint64>(id_span(next_id_, part_end(next_id_)), 1);
+        width_ = std::max<qint64>(id_span(part_start(at), part_end(at)), 1);
     // The range goes inside the candidates too, so that a slice reads only
     // those of its own range (quick_search_id_bounds: a list of them drives
     // the read, tested ones are read through the range). The bounds are the
     // statement's parameters: one statement serves every slice.
     const QString narrowed = quick_search_in_range(test);
     slice_table_ = quick_search_slice_table(db_, table_, test);
-    part_tables_[part_of(next_id_)] = slice_table_;
+    part_tables_[part_of(at)] = slice_table_;
     slice_sql_ = counted_columns(slice_table_) + QStringLiteral(" where ")
                  + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
                  + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
@@ -791,15 +861,28 @@ bool SlicedCount::read_slice()
         return read_group_slice();
     if (bounding())
         return read_id_bounds();
-    if (next_id_ < end_id_) {
-        const QString test = part_test(next_id_);
-        const qint64 part_ends = part_end(next_id_);
-        qint64 to = std::min(part_ends, id_add(next_id_, width_));
+    if (slices_left()) {
+        // Newest first, the slice runs down from next_id_ (not included).
+        const qint64 at = cursor();
+        const QString test = part_test(at);
+        const qint64 part_ends = part_end(at);
+        const qint64 part_starts = part_start(at);
+        qint64 from = next_id_;
+        qint64 to = next_id_;
+        if (!descending_)
+            to = std::min(part_ends, id_add(next_id_, width_));
+        else
+            from = std::max(part_starts, id_add(next_id_, -width_));
         if (candidates_ > 0) {
-            const std::optional<qint64> end = quick_search_range_end(db_, test, next_id_, candidates_);
-            if (!end)
+            const std::optional<qint64> bound = descending_
+                                                    ? quick_search_range_start(db_, test, next_id_, candidates_)
+                                                    : quick_search_range_end(db_, test, next_id_, candidates_);
+            if (!bound)
                 return false;
-            to = std::clamp(*end, id_add(next_id_, 1), part_ends);
+            if (descending_)
+                from = std::clamp(*bound, part_starts, at);
+            else
+                to = std::clamp(*bound, id_add(next_id_, 1), part_ends);
         }
         QElapsedTimer clock;
         clock.start();
@@ -810,7 +893,7 @@ bool SlicedCount::read_slice()
                               && (candidates_ > 0 ? candidates_ > kLeastCandidates : width_ > kLeastWidth);
         bool cut = false;
         RecordSet rs(db_);
-        const bool read = read_slice_row(rs, slice_sql_, {next_id_, id_range_end_value(to)}, cuttable, cut);
+        const bool read = read_slice_row(rs, slice_sql_, {from, id_range_end_value(to)}, cuttable, cut);
         if (!read && cut) {
             // Read again, a quarter as wide, in a later turn (its pages are
             // now read, as far as it came).
@@ -823,7 +906,7 @@ bool SlicedCount::read_slice()
         if (!read)
             return false;
         add_slice(rs);
-        next_id_ = to;
+        next_id_ = descending_ ? from : to;
         slices_.emplace_back(next_id_, count_);
         // A slice that spent a good part of its time waiting (on the disk,
         // or for the CPU on a busy machine, where the hints cost little) has
@@ -834,11 +917,12 @@ bool SlicedCount::read_slice()
         hint_rows_ahead(waited_us >= std::max<qint64>(3000, wall_us / 3));
         if (g_slice_width <= 0)
             aim_width(clock.elapsed());
-        // A split search's scanned part comes after its indexed one.
-        if (next_id_ == part_ends && next_id_ < end_id_)
+        // A split search's scanned part comes after its indexed one (before
+        // it, newest first).
+        if (next_id_ == (descending_ ? part_starts : part_ends) && slices_left())
             begin_part();
     }
-    if (next_id_ < end_id_)
+    if (slices_left())
         return true;
     return end_count();
 }
@@ -939,6 +1023,7 @@ bool SlicedCount::end_count()
     if (!(db_.count_state() == state_))
         return begin_count();
     final_ = true;
+    recount_.reset();
     timer_.stop();
     if (!grouped())
         db_.remember_count(count_sql(), count_);
@@ -967,6 +1052,8 @@ struct KeptSlices {
     QString condition;
     Connection::CountState state;
     std::vector<std::pair<qint64, qint64>> slices;
+    bool descending = false;
+    qint64 first_id = 0;
     qint64 end_id = 0;
 };
 
@@ -980,13 +1067,14 @@ QList<KeptSlices>& kept_slices()
 
 void SlicedCount::keep_slices()
 {
-    // A few conditions back are enough for the searches a user goes back to.
-    constexpr qsizetype kKeptConditions = 8;
+    // As many conditions as the connection keeps counts of: a count it
+    // keeps is kept with its slices (a few kB a condition).
+    constexpr qsizetype kKeptConditions = 64;
     QList<KeptSlices>& kept = kept_slices();
     kept.removeIf([this](const KeptSlices& k) { return k.db == &db_ && k.table == table_ && k.condition == condition_; });
     if (kept.size() >= kKeptConditions)
         kept.removeFirst();
-    kept.append({&db_, table_, condition_, state_, slices_, end_id_});
+    kept.append({&db_, table_, condition_, state_, slices_, descending_, first_id_, end_id_});
 }
 
 void SlicedCount::forget_kept_slices()
@@ -999,8 +1087,10 @@ bool SlicedCount::take_kept_slices()
     for (const KeptSlices& k : std::as_const(kept_slices()))
         if (k.db == &db_ && k.table == table_ && k.condition == condition_ && k.state == state_) {
             slices_ = k.slices;
+            descending_ = k.descending;
+            first_id_ = k.first_id;
             end_id_ = k.end_id;
-            next_id_ = end_id_;
+            next_id_ = descending_ ? first_id_ : end_id_;
             return true;
         }
     return false;
@@ -1081,7 +1171,24 @@ bool SlicedCount::read_to_end()
 std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& table, const QString& condition,
                                                              qint64 offset, qint64 rows, qint64 ms)
 {
-    if (!counts(table, condition) || (slices_.empty() && !bounding()))
+    if (!counts(table, condition))
+        return std::nullopt;
+    const bool descending = id_order(condition) == IdOrder::Descending;
+    // A count under way for a database changed since begins again: its
+    // slices so far hold none of the rows as they are now.
+    if (!final_ && !(db_.count_state() == state_) && !begin_count())
+        return std::nullopt;
+    if (final_ && slices_.empty() && !bounding() && !grouped()) {
+        // Taken as the connection kept it, its slices no longer kept (or
+        // never read: a count of a page that came back short): read again,
+        // from the page's end on, the count and sums meanwhile those kept.
+        Recount kept{count_, sums_};
+        descending_ = descending;
+        if (!begin_count())
+            return std::nullopt;
+        recount_ = std::move(kept);
+    }
+    if (slices_.empty() && !bounding())
         return std::nullopt;
     const bool was_final = final_;
     QElapsedTimer clock;
@@ -1089,6 +1196,8 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
     while (!final_ && count_ < offset + rows && (ms < 0 || clock.elapsed() < ms))
         if (!read_slice())
             return std::nullopt;
+    if (!final_ && !timer_.isActive())
+        timer_.start();
     // Ended here, the count has no more turn of its own to show it.
     if (final_ && !was_final) {
         show_on_page();
@@ -1101,19 +1210,46 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
         return RowsRange{next_id_, next_id_, 0, false};
     if (slices_.empty())
         return std::nullopt;
+    if (!final_ && count_ < offset + rows) {
+        // The last slice that starts at or before the first row: the rows
+        // found so far from there on.
+        const auto first = std::prev(std::upper_bound(slices_.begin(), slices_.end(), offset,
+                                                      [](qint64 rows_before, const std::pair<qint64, qint64>& slice) {
+                                                          return rows_before < slice.second;
+                                                      }));
+        const qint64 skip = offset - first->second;
+        return descending_ ? RowsRange{slices_.back().first, first->first, skip, false}
+                           : RowsRange{first->first, slices_.back().first, skip, false};
+    }
+    qint64 in_range = 0;
+    if (descending == descending_)
+        return counted_range(offset, rows, in_range);
+    // Counted the other way round (final): the page's rows are those as
+    // many from the other end, the skip counted from the range's other end.
+    const qint64 page = std::clamp<qint64>(count_ - offset, 0, rows);
+    RowsRange range = counted_range(std::max<qint64>(count_ - offset - page, 0), page, in_range);
+    range.skip = std::max<qint64>(in_range - range.skip - page, 0);
+    return range;
+}
+
+SlicedCount::RowsRange SlicedCount::counted_range(qint64 offset, qint64 rows, qint64& in_range) const
+{
     // The last slice that starts at or before the first row, and the first
     // that starts after the last row.
     const auto first = std::prev(std::upper_bound(slices_.begin(), slices_.end(), offset,
                                                   [](qint64 rows_before, const std::pair<qint64, qint64>& slice) {
                                                       return rows_before < slice.second;
                                                   }));
-    if (!final_ && count_ < offset + rows)
-        return RowsRange{first->first, slices_.back().first, offset - first->second, false};
     const auto after = std::lower_bound(first, slices_.end(), offset + rows,
                                         [](const std::pair<qint64, qint64>& slice, qint64 rows_before) {
                                             return slice.second < rows_before;
                                         });
-    return RowsRange{first->first, after == slices_.end() ? end_id_ : after->first, offset - first->second};
+    const bool to_end = after == slices_.end();
+    in_range = (to_end ? count_ : after->second) - first->second;
+    const qint64 skip = offset - first->second;
+    if (descending_)
+        return RowsRange{to_end ? first_id_ : after->first, first->first, skip};
+    return RowsRange{first->first, to_end ? end_id_ : after->first, skip};
 }
 
 void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting, bool grows)
@@ -1171,8 +1307,8 @@ void SlicedCount::show_on_page()
 {
     // "共计" is final only with the page read.
     if (following_)
-        emit page_total_changed(count_, final_ && !waiting_, offset_, rows_, page_size_);
-    if (final_ && !waiting_)
+        emit page_total_changed(count(), is_final() && !waiting_, offset_, rows_, page_size_);
+    if (is_final() && !waiting_)
         leave_page();
 }
 

@@ -61,6 +61,11 @@ QString condition_without_order(const QString& condition);
 // The condition's test without its leading "where"; empty when it has none.
 QString where_test(const QString& unordered);
 
+// The order of a condition's rows when it is one of ID: oldest first or
+// newest first (the list's documented orders), or neither.
+enum class IdOrder { None, Ascending, Descending };
+IdOrder id_order(const QString& condition);
+
 // The kind (KID) every row the condition's test selects is of, as the
 // database holds its text: a "KID = '...'" of the test's top-level "and";
 // none when it has no such term, or an "or" beside it.
@@ -121,17 +126,23 @@ public:
     };
     void set_grouping(const Grouping& grouping);
     // Counts the condition's rows (its order clause left aside), unless the
-    // same count is under way or done for an unchanged database. False, with
-    // the database's error, when a query fails.
+    // same count is under way or done for an unchanged database. The slices
+    // run from the end its order begins at: newest first (ORDER BY ID DESC)
+    // from the largest ID down, so that its first pages are found first. A
+    // count under way the other way round starts again; a final one serves
+    // either order. False, with the database's error, when a query fails.
     bool start(const QString& table, const QString& condition);
     void stop();
-    // Whether the count is under way or done for the table and condition.
+    // Whether the count is under way (in the condition's order) or done for
+    // the table and condition.
     bool counts(const QString& table, const QString& condition) const;
     bool counting() const { return timer_.isActive(); }
-    bool is_final() const { return final_; }
+    // A count taken final as the connection kept it is final while its
+    // slices are read again (rows_range): its count and sums are those kept.
+    bool is_final() const { return final_ || recount_.has_value(); }
     // The rows counted so far, and the column totals over them.
-    qint64 count() const { return count_; }
-    const QList<double>& sums() const { return sums_; }
+    qint64 count() const { return recount_ ? recount_->count : count_; }
+    const QList<double>& sums() const { return recount_ ? recount_->sums : sums_; }
     // Reads what is left at once. False when a query fails (after failed).
     bool read_to_end();
 
@@ -153,10 +164,14 @@ public:
     // condition's rows in the range come before them. Slices not read yet are
     // read at once up to the last of those rows, for at most `ms` (below 0:
     // however long it takes); when the time is up first, the range holds
-    // those of the rows read so far and is not complete. Nothing when the
-    // count holds no slices for the database as it is (a count taken as it
-    // was cached, or one of another condition). A page read within the range
-    // reads only its candidates (quick_search_in_range).
+    // those of the rows read so far and is not complete. The rows are
+    // counted in the condition's order (newest first: from the largest ID
+    // down); a final count read the other way round finds them from its
+    // other end. A count taken as the connection kept it, whose slices it
+    // no longer keeps, reads its slices again from the page's end on (its
+    // count and sums still those kept). Nothing for another condition, or a
+    // database changed since. A page read within the range reads only its
+    // candidates (quick_search_in_range).
     struct RowsRange {
         qint64 from = 0;
         qint64 to = 0;
@@ -184,8 +199,9 @@ public:
     // `columns` (SQL the caller owns) of the condition's rows in its range
     // through what the count's slices there read (slice_table, the part of a
     // split search, quick_search_split), ordered by `order` (the condition's
-    // order clause, in ID order); the rows wanted are `rows` from the range's
-    // `skip`th on. Another page, columns or range, or a change of the
+    // order clause, ID ascending or descending: the pieces then run down
+    // from the range's end); the rows wanted are `rows` from the range's
+    // `skip`th on in that order. Another page, columns or range, or a change of the
     // database, begins again.
     enum class PageRead { Whole, Pending, Failed };
     PageRead read_page(const QString& columns, const QString& order, const RowsRange& range, qint64 rows, qint64 ms,
@@ -259,10 +275,24 @@ private:
     // they lie in (the whole condition, or one part of a split search).
     void begin_part();
     // The part of the condition an ID lies in (0, or 1 from a split search's
-    // first scanned ID on), its test, and the end of its IDs (not included).
+    // first scanned ID on), its test, the end of its IDs (not included) and
+    // their start.
     int part_of(qint64 id) const;
     QString part_test(qint64 id) const;
     qint64 part_end(qint64 id) const;
+    qint64 part_start(qint64 id) const;
+    // The ID the next slice reads first (newest first: the one below
+    // next_id_), and whether any is left to read.
+    qint64 cursor() const { return descending_ ? id_add(next_id_, -1) : next_id_; }
+    bool slices_left() const { return descending_ ? next_id_ > first_id_ : next_id_ < end_id_; }
+    // The nearest start of a slice above the ID (the least greater), and
+    // below it (the largest less), in whichever order the slices were read.
+    std::optional<qint64> slice_start_above(qint64 id) const;
+    std::optional<qint64> slice_start_below(qint64 id) const;
+    // The range of IDs holding the rows offset .. offset + rows - 1 in the
+    // order the slices were read, which they all lie within (counted), with
+    // the rows of the range before them and those of the range in all.
+    RowsRange counted_range(qint64 offset, qint64 rows, qint64& in_range) const;
     // The statement of a page's piece from the ID on (read_page).
     QString piece_sql(qint64 id) const;
     bool read_slice();
@@ -341,8 +371,19 @@ private:
     // first slice).
     std::optional<QString> after_key_;
     Connection::CountState state_;
+    // The slices are read newest first: from end_id_ down to first_id_,
+    // next_id_ the end (not included) of those not read yet.
+    bool descending_ = false;
+    qint64 first_id_ = 0;
     qint64 next_id_ = 0;
     qint64 end_id_ = 0;
+    // A final count taken as the connection kept it whose slices are read
+    // again: what the count and sums are meanwhile.
+    struct Recount {
+        qint64 count = 0;
+        QList<double> sums;
+    };
+    std::optional<Recount> recount_;
     qint64 width_ = 0;
     // The orders of the driving key a slice holds, when the count reads a
     // quick search's candidates; 0 for slices of a width in IDs.
@@ -401,6 +442,7 @@ private:
     // has come.
     struct PageReading {
         bool active = false;
+        bool descending = false;  // the pieces run down from the range's end
         QString columns;
         QString order;
         RowsRange range;

@@ -1555,3 +1555,146 @@ TEST_F(CountingListTest, a_page_is_read_in_pieces_over_several_turns_as_the_plai
     EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
     EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40));
 }
+
+// Newest first (排序(倒序)) a search counts from the largest ID down and
+// reads its page within the count's slices, in pieces over several turns as
+// oldest first does: on the index's road, for a text tested order by order,
+// and on the plain road (the index being filled); 下页 and 上页 show the plain
+// scan's pages in that order, before the count is final and after. The count
+// final, the list turned round reads its pages (either way) through the
+// slices the count kept, from their other end.
+TEST_F(CountingListTest, newest_first_counts_and_pages_within_its_slices_as_the_plain_scan)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    SlicedCount::set_page_cut_ms(0);
+    const auto uncut = qScopeGuard([] { SlicedCount::set_page_cut_ms(-1); });
+    const struct {
+        const char* text;
+        qint64 common_rows;
+        bool filling;
+    } cases[] = {{"王1", 0, false}, {"王", 50, false}, {"王1", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.filling ? " (filling)" : ""));
+        if (c.filling)
+            exec(QStringLiteral("insert into wxsj_cx_tc (ID) values (0)"));
+        const auto filled = qScopeGuard([] { exec(QStringLiteral("delete from wxsj_cx_tc")); });
+        const QString text = QString::fromUtf8(c.text);
+        QStringList oldest = scan_ids(text);
+        QStringList newest = oldest;
+        std::reverse(newest.begin(), newest.end());
+        ASSERT_GT(newest.size(), 120);
+        // The window takes its order from the settings as it opens.
+        write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("排序(倒序)"), QStringLiteral("真"));
+        const qint64 pieces = SlicedCount::page_pieces_read();
+        auto list = fresh_search_for(text, c.common_rows);
+        ASSERT_EQ(g_repair_list_order, QString::fromLatin1(kRepairOrderDescending));
+        // Not read in the search's turn: in pieces, as the count finds its rows.
+        EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown_ids(list.get()).size() == 40; }, 60000));
+        EXPECT_EQ(shown_ids(list.get()), newest.mid(0, 40));
+        EXPECT_GT(SlicedCount::page_pieces_read() - pieces, 2);
+        // 下页 while the count may still go on, and back.
+        for (const int offset : {40, 80}) {
+            list->next_page();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown_ids(list.get()).size() == 40; }, 60000)) << offset;
+            EXPECT_EQ(shown_ids(list.get()), newest.mid(offset, 40)) << offset;
+        }
+        list->previous_page();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown_ids(list.get()).size() == 40; }, 60000));
+        EXPECT_EQ(shown_ids(list.get()), newest.mid(40, 40));
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
+
+        // Turned round, final: its pages through the kept slices, in pieces.
+        for (const char* order : {kRepairOrderAscending, kRepairOrderDescending}) {
+            SCOPED_TRACE(order);
+            g_repair_list_order = QString::fromLatin1(order);
+            const QStringList& all = g_repair_list_order == QLatin1String(kRepairOrderAscending) ? oldest : newest;
+            for (int offset = 0; offset < std::min<qsizetype>(all.size(), 160); offset += 40) {
+                const qint64 before = SlicedCount::page_pieces_read();
+                if (offset > 0)
+                    list->next_page();
+                else
+                    list->search_repair_orders();
+                const qsizetype rows = std::min<qsizetype>(40, all.size() - offset);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return shown_ids(list.get()).size() == rows && !counting(list.get()); },
+                                            60000))
+                    << offset;
+                ASSERT_EQ(shown_ids(list.get()), all.mid(offset, 40)) << offset;
+                EXPECT_GT(SlicedCount::page_pieces_read(), before) << offset;
+            }
+            EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条").arg(all.size())))
+                << list->status_part(0)->text().toStdString();
+        }
+        g_repair_list_order = QString::fromLatin1(kRepairOrderAscending);
+    }
+}
+
+// A count the connection keeps whose slices are not kept with it (searched
+// again after many others, or counted by another road) reads its page in
+// pieces within its slices, read again from the page's end on, never in one
+// statement in the search's turn: its total stays the one kept, and the
+// page is the plain scan's, oldest and newest first.
+TEST_F(CountingListTest, a_kept_count_without_its_slices_reads_its_page_within_a_turns_time)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    SlicedCount::set_page_cut_ms(0);
+    const auto uncut = qScopeGuard([] { SlicedCount::set_page_cut_ms(-1); });
+    const QString text = QStringLiteral("王1");
+    QStringList oldest = scan_ids(text);
+    ASSERT_GT(oldest.size(), 80);
+
+    // Searched again after nine others, each counted to its end.
+    auto list = fresh_search_for(text, 0);
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    auto* box = list->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+    for (int i = 0; i < 9; ++i) {
+        box->setText(QStringLiteral("李%1").arg(i + 1));
+        list->search_repair_orders();
+        ASSERT_TRUE(count_to_the_end(list.get())) << i;
+    }
+    box->setText(text);
+    qint64 pieces = SlicedCount::page_pieces_read();
+    list->search_repair_orders();
+    EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_ids(list.get()), oldest.mid(0, 40));
+    EXPECT_GT(SlicedCount::page_pieces_read() - pieces, 0);
+
+    // Counted by another road, the database changed since the slices were
+    // read: the connection keeps the count alone (no sums beside it).
+    list.reset();
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("假"));
+    list = search_for(text);
+    box = list->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("create temp table elsewhere (x)")));
+    for (const char* order : {kRepairOrderAscending, kRepairOrderDescending}) {
+        SCOPED_TRACE(order);
+        g_repair_list_order = QString::fromLatin1(order);
+        QStringList all = oldest;
+        if (g_repair_list_order == QLatin1String(kRepairOrderDescending))
+            std::reverse(all.begin(), all.end());
+        list->search_repair_orders();
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        const QString counted = count_statement(QStringLiteral("wxsj"), condition_without_order(g_repair_list_where));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("insert into elsewhere values (1)")));
+        g_database.remember_count(counted, all.size());
+        pieces = SlicedCount::page_pieces_read();
+        list->search_repair_orders();
+        EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+        // The total shown is the one kept while the slices are read again.
+        EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：%1").arg(all.size())))
+            << list->status_part(0)->text().toStdString();
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+        EXPECT_GT(SlicedCount::page_pieces_read() - pieces, 0);
+        EXPECT_EQ(shown_totals(list.get()).first(), plain_totals(QStringLiteral("where ") + scan_of(text)).first());
+        list->next_page();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown_ids(list.get()).size() == 40 && !counting(list.get()); }, 60000));
+        EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
+        qint64 kept = 0;
+        EXPECT_TRUE(g_database.cached_count(counted, kept));
+        EXPECT_EQ(kept, all.size());
+    }
+    g_repair_list_order = QString::fromLatin1(kRepairOrderAscending);
+}

@@ -133,6 +133,98 @@ TEST_F(SlicedCountTest, count_of_thousands_of_rows_reaches_its_total_slice_by_sl
     EXPECT_EQ(page, plain_ids(QStringLiteral("select ID from t where KID = '1' order by ID limit 1000, 40")));
 }
 
+// Oldest first and newest first, a page read within the count's range is the
+// plain page of that order: while the count (read from the page's end) is
+// under way, once it is final, and turned round once it is final; a full
+// page, a short last one, and none past the end.
+TEST_F(SlicedCountTest, pages_either_way_round_are_the_plain_pages)
+{
+    const QString where = QStringLiteral("where KID = '1' ");
+    const auto order_of = [](bool descending) {
+        return descending ? QStringLiteral("ORDER BY ID DESC") : QStringLiteral("ORDER BY ID");
+    };
+    const auto page_of = [&](SlicedCount& count, bool descending, qint64 offset) {
+        const auto range = count.rows_range(QStringLiteral("t"), where + order_of(descending), offset, 40);
+        if (!range)
+            return QStringList{QStringLiteral("<no range>")};
+        EXPECT_TRUE(range->complete);
+        QList<QStringList> read;
+        EXPECT_EQ(count.read_page(QStringLiteral("ID"), order_of(descending), *range, 40, -1, read),
+                  SlicedCount::PageRead::Whole);
+        QStringList ids;
+        for (const QStringList& row : std::as_const(read))
+            ids << row.value(0);
+        return ids;
+    };
+    const auto plain_page = [&](bool descending, qint64 offset) {
+        return plain_ids(QStringLiteral("select ID from t ") + where + order_of(descending) + QStringLiteral(" limit ?, 40"),
+                         {offset});
+    };
+    const qint64 offsets[] = {0, 37, 999, 1960, 1990, 2000, 2500};
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "newest first" : "oldest first");
+        db.forget_counts();
+        SlicedCount count(db);
+        ASSERT_TRUE(count.start(QStringLiteral("t"), where + order_of(descending)));
+        ASSERT_FALSE(count.is_final());
+        // The count read the other way round serves no page until it is final.
+        EXPECT_FALSE(count.counts(QStringLiteral("t"), where + order_of(!descending)));
+        for (const qint64 offset : offsets)
+            EXPECT_EQ(page_of(count, descending, offset), plain_page(descending, offset)) << offset;
+        ASSERT_TRUE(count.read_to_end());
+        ASSERT_TRUE(count.is_final());
+        for (const bool page_descending : {false, true})
+            for (const qint64 offset : offsets)
+                EXPECT_EQ(page_of(count, page_descending, offset), plain_page(page_descending, offset))
+                    << offset << (page_descending ? " newest first" : " oldest first");
+    }
+}
+
+// A count the connection keeps without the slices it was read in (another
+// road counted it, or they were not kept) reads its slices again for a page,
+// the count and its finality those kept meanwhile, and the page is the plain
+// one either way round.
+TEST_F(SlicedCountTest, a_kept_count_without_slices_reads_them_again_for_a_page)
+{
+    const QString where = QStringLiteral("where KID = '1' ");
+    ASSERT_TRUE(db.execute(QStringLiteral("create temp table elsewhere (x)")));
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "newest first" : "oldest first");
+        const QString condition = where + (descending ? QStringLiteral("ORDER BY ID DESC") : QStringLiteral("ORDER BY ID"));
+        {
+            SlicedCount first(db);
+            ASSERT_TRUE(first.start(QStringLiteral("t"), condition));
+            ASSERT_TRUE(first.read_to_end());
+        }
+        // The database changed since: the slices kept are of another state.
+        ASSERT_TRUE(db.execute(QStringLiteral("insert into elsewhere values (1)")));
+        db.remember_count(count_statement(QStringLiteral("t"), where), 2000);
+        SlicedCount count(db);
+        ASSERT_TRUE(count.start(QStringLiteral("t"), condition));
+        EXPECT_TRUE(count.is_final());
+        EXPECT_EQ(count.count(), 2000);
+        EXPECT_FALSE(count.counting());
+        const auto range = count.rows_range(QStringLiteral("t"), condition, 1000, 40, 0);
+        ASSERT_TRUE(range);
+        // Its slices read again between events, the count kept meanwhile.
+        EXPECT_TRUE(count.counting());
+        EXPECT_TRUE(count.is_final());
+        EXPECT_EQ(count.count(), 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !count.counting(); }, kWait));
+        const auto whole = count.rows_range(QStringLiteral("t"), condition, 1000, 40);
+        ASSERT_TRUE(whole);
+        EXPECT_LT(whole->to - whole->from, 3000 / 2);
+        QList<QStringList> read;
+        ASSERT_EQ(count.read_page(QStringLiteral("ID"), condition.mid(where.size()), *whole, 40, -1, read),
+                  SlicedCount::PageRead::Whole);
+        QStringList ids;
+        for (const QStringList& row : std::as_const(read))
+            ids << row.value(0);
+        EXPECT_EQ(ids, plain_ids(QStringLiteral("select ID from t ") + condition + QStringLiteral(" limit 1000, 40")));
+        EXPECT_EQ(count.count(), 2000);
+    }
+}
+
 // The bounds of the IDs a count reads, in parts between events: a part given
 // up at its time (here every part, at once) is read whole in a later turn,
 // and the count is the plain one.
