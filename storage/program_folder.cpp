@@ -131,12 +131,17 @@ bool is_irregular_file(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-QString irregular_file_among(const QString& path)
+QString irregular_log_beside(const QString& path)
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
         if (const QString file = path + QLatin1String(suffix); is_irregular_file(file))
             return file;
     return QString();
+}
+
+QString irregular_file_among(const QString& path)
+{
+    return is_irregular_file(path) ? path : irregular_log_beside(path);
 }
 
 QString irregular_file_message(const QString& path)

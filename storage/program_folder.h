@@ -46,8 +46,10 @@ bool is_safe_entry_name(const QString& name);
 // (a FIFO, a device, a socket, a folder), links followed, is none, and is
 // never opened: opening a FIFO to read waits for a writer.
 bool is_irregular_file(const QString& path);
-// The first of the file at path and the logs SQLite looks for beside it
-// (-journal, -wal, -shm) that is irregular; empty when none is.
+// The first of the logs SQLite looks for beside the file at path (-journal,
+// -wal, -shm) that is irregular; empty when none is.
+QString irregular_log_beside(const QString& path);
+// The same of the file at path itself and those logs.
 QString irregular_file_among(const QString& path);
 // What the operator is told of one: its name, and that nothing was opened.
 QString irregular_file_message(const QString& path);

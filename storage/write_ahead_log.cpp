@@ -299,8 +299,9 @@ LogOutcome deal_with_log(const QString& database, const QString& log, Handling h
 
 Outcome take_in_foreign_logs(const QString& database)
 {
-    // Nothing but a regular file is read here, and nothing waits.
-    if (const QString odd = irregular_file_among(database); !odd.isEmpty())
+    // No log but a regular file is read here, and nothing waits; the file
+    // itself is the open's to report.
+    if (const QString odd = irregular_log_beside(database); !odd.isEmpty())
         return ::outcome(OutcomeKind::Refused, irregular_file_message(odd), odd);
     const QString stamp = aside_stamp();
     QStringList moved, stuck;

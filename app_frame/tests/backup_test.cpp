@@ -1310,8 +1310,8 @@ TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
         EXPECT_EQ(check_database_file(backup), DatabaseFileCheck::NotDatabase);
     }
     write_at(log_beside, 18, QByteArray("\x01\x01", 2));
-    // The log of a backup in write-ahead-log mode that cannot be read (a
-    // folder in its place).
+    // The log of a backup in write-ahead-log mode that is no log (a folder in
+    // its place): refused with its name.
     const QString unreadable = home_path(QStringLiteral("chosen/unreadable.wak"));
     ASSERT_TRUE(copy_shipped_database(unreadable));
     ASSERT_TRUE(commit_into_write_ahead_log(unreadable, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
@@ -1321,9 +1321,7 @@ TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
 
     const QByteArray before = read_file(database_file_path());
     restore_from(unreadable);
-    EXPECT_TRUE(prompts->last_text().startsWith(
-        QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n")))
-        << prompts->last_text().toStdString();
+    EXPECT_EQ(prompts->last_text(), irregular_file_message(unreadable + QStringLiteral("-wal")));
     EXPECT_FALSE(ended.has_value());
     EXPECT_TRUE(g_database.is_open());
     EXPECT_EQ(read_file(database_file_path()), before);
