@@ -283,8 +283,13 @@ void confirm_restore_with_password()
 
 bool restore_refused_while_in_use()
 {
-    if (take_database_for_restore())
+    QString refusal;
+    if (take_database_for_restore(&refusal))
         return false;
+    if (!refusal.isEmpty()) {
+        show_message(refusal);
+        return true;
+    }
     show_message(QStringLiteral("其他电脑正在使用数据库，不能恢复！\r\n\r\n请先退出其他电脑上正在运行的本程序，再进行恢复。"));
     return true;
 }
@@ -309,9 +314,17 @@ bool restore_database_file()
     const QString picked = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
     if (picked.isEmpty())
         return true;
+    // A FIFO (or anything but a regular file) picked, or beside the backup,
+    // is refused before anything reads it.
+    if (const QString odd = irregular_file_among(resolved_file_path(picked)); !odd.isEmpty()) {
+        show_message(irregular_file_message(odd));
+        return false;
+    }
     // Nothing beside the database is looked at or replaced while a copy
     // starts on it.
     const DatabaseStartHold hold;
+    if (!hold.held())
+        return false;
     // The backup is the file behind every link: its logs lie beside that
     // file, not beside the link.
     const QString real = resolved_file_path(picked);

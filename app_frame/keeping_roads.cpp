@@ -2,6 +2,7 @@
 
 #include "app_frame/inherited_recording.h"
 #include "app_frame/outcome_box.h"
+#include "app_frame/prompt.h"
 #include "app_frame/work_window.h"
 #include "storage/instance_lock.h"
 
@@ -11,9 +12,16 @@ DatabaseStartHold::DatabaseStartHold(QWidget* parent)
     lock_ = std::make_unique<DatabaseStartLock>(
         [this] { waiting_->show(QStringLiteral("另一台电脑正在打开数据库，请稍候…")); });
     waiting_->close();
+    if (!lock_->held())
+        show_message(lock_->refusal());
 }
 
 DatabaseStartHold::~DatabaseStartHold() = default;
+
+bool DatabaseStartHold::held() const
+{
+    return lock_->held();
+}
 
 bool upgrade_system_database(const UpgradeProgress& progress)
 {

@@ -19,13 +19,15 @@ class WorkWindow;
 
 // Held for all a start does to the database file and what lies beside it
 // (DatabaseStartLock): while another copy starts on the same file, a window
-// says so and this one waits for it.
+// says so and this one waits for it. A lock that cannot be taken is shown in
+// its box; then held() is false and the caller goes no further.
 class DatabaseStartHold {
 public:
     explicit DatabaseStartHold(QWidget* parent = nullptr);
     ~DatabaseStartHold();
     DatabaseStartHold(const DatabaseStartHold&) = delete;
     DatabaseStartHold& operator=(const DatabaseStartHold&) = delete;
+    bool held() const;
 
 private:
     std::unique_ptr<WorkWindow> waiting_;

@@ -211,6 +211,11 @@ void LoginWindow::connect_system_database()
     // One start at a time on the file: another copy's start is waited for,
     // and what it left is what this one sees.
     const DatabaseStartHold hold(this);
+    if (!hold.held()) {
+        status_->setText(QStringLiteral("连接系统数据库失败     "));
+        end_program(0);
+        return;
+    }
     WaitCursor wait;
     // Work that could not be saved is not begun: a read-only database or
     // folder ends the program before anything is written.
@@ -303,10 +308,11 @@ bool LoginWindow::ensure_single_instance()
     QString condition = QStringLiteral("BH = '9997_60'");
     if (read_field_value(QStringLiteral("sysinfo"), QStringLiteral("SZ"), condition) != QStringLiteral("真"))
         return true;
-    g_instance_count = hold_instance_lock() ? 1 : 2;
+    QString refusal;
+    g_instance_count = hold_instance_lock(&refusal) ? 1 : 2;
     if (g_instance_count < 2)
         return true;
-    show_message(QStringLiteral("Korvel家电维修管理系统已运行！"));
+    show_message(refusal.isEmpty() ? QStringLiteral("Korvel家电维修管理系统已运行！") : refusal);
     g_database.close();
     end_program(0);
     return false;

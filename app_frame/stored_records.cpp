@@ -44,15 +44,18 @@ bool open_system_database()
 {
     // Nothing beside the file is looked at while another copy starts on it.
     const DatabaseStartHold hold;
+    if (!hold.held())
+        return false;
     // The program never writes a log beside its database: one there is
     // another file's, and goes before SQLite could take it in. SQLite looks
     // for it beside the file a link names, and so does the guard.
     if (!set_aside_foreign_logs(resolved_database_path()))
         return false;
     // The shared lock of a running copy, which a restore elsewhere waits for.
-    if (hold_database_use_lock() && g_database.open(database_file_path()))
+    QString refusal;
+    if (hold_database_use_lock(&refusal) && g_database.open(database_file_path()))
         return true;
-    show_message(QStringLiteral("数据连接失败！"));
+    show_message(refusal.isEmpty() ? QStringLiteral("数据连接失败！") : refusal);
     return false;
 }
 

@@ -86,7 +86,7 @@ namespace {
 bool looks_like_partial_copy(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) && (f.size() == 0 || f.read(16) == QByteArray("SQLite format 3", 16));
+    return open_regular_to_read(f) && (f.size() == 0 || f.read(16) == QByteArray("SQLite format 3", 16));
 }
 
 // True for a file nothing has written to for an hour.
@@ -96,28 +96,42 @@ bool left_for_a_while(const QString& path)
     return QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) > kStaleSeconds;
 }
 
-// An interrupted copy leaves target + ".part" and its journals. Those of the
-// target go whatever they hold; the other backups' partials in the folder
-// ("*.wak.part") go when they are databases or empty. False when the target's
-// own partial cannot be removed.
-bool remove_stale_partials(const QString& target)
+// An interrupted copy leaves its partial (target + ".part", or a numbered
+// one, claim_partial_name) and its journals. The backups' partials in the
+// folder ("*.wak.part") go when nothing has written to them for a while and
+// they are databases or empty: another computer may be writing its backup,
+// of the same name too, just now.
+void remove_stale_partials(const QString& target)
 {
     const QDir folder = QFileInfo(target).absoluteDir();
     const QString pattern = QStringLiteral("*.") + kBackupSuffix + kPartialSuffix;
     for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString path = folder.filePath(name);
-        // Another computer may be writing its backup into the same folder
-        // just now: only a partial nothing has written to for a while is stale.
-        if (path != target + kPartialSuffix && !left_for_a_while(path))
-            continue;
-        if (looks_like_partial_copy(path))
+        if (left_for_a_while(path) && looks_like_partial_copy(path))
             remove_with_journals(path);
     }
     for (const char* suffix : kJournalSuffixes)
         for (const QString& name : folder.entryList({pattern + QLatin1String(suffix)}, QDir::Files | QDir::Hidden))
             if (!QFileInfo::exists(folder.filePath(name.chopped(static_cast<int>(strlen(suffix))))))
                 QFile::remove(folder.filePath(name));
-    return remove_with_journals(target + kPartialSuffix);
+}
+
+// The working name of a copy to target, made here by an exclusive create so
+// that no other copy (another computer's backup of the same name) shares it:
+// target + ".part", else "name~2.wak.part" and on. A name with anything but
+// a regular file beside it is passed over. Empty when none can be made.
+QString claim_partial_name(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? target : target.chopped(suffix.size() + 1);
+    return claim_new_name(
+        [&](int n) {
+            return n == 1 ? target + kPartialSuffix
+                          : stem + QLatin1Char('~') + QString::number(n)
+                                + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix) + kPartialSuffix;
+        },
+        [](const QString& name) { return !irregular_file_among(name).isEmpty(); });
 }
 
 // ------------------------------------------------------------ a copy followed
@@ -671,7 +685,7 @@ bool free_pages_accounted_for(PageAccount& account, const QString& path, Followe
                               qint64 page_size)
 {
     QFile file(path);
-    if (pages <= 0 || page_size < 512 || !file.open(QIODevice::ReadOnly) || !copied_at(copy, 0, 100))
+    if (pages <= 0 || page_size < 512 || !open_regular_to_read(file) || !copied_at(copy, 0, 100))
         return false;
     const QByteArray header = file.read(100);
     if (header.size() < 100)
@@ -899,7 +913,7 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
 {
     Connection plan;
     QFile file(path);
-    if (!open_for_check(plan, path, copy) || !file.open(QIODevice::ReadOnly))
+    if (!open_for_check(plan, path, copy) || !open_regular_to_read(file))
         return false;
     sqlite3* db = plan.handle();
     const QByteArray whole = "PRAGMA quick_check";
@@ -1121,9 +1135,10 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     if (!(from_kind == CopySource::File ? from.open_unchanging(source) : from.open(source, true)))
         return fail(error, from.last_error());
     sqlite3_exec(from.handle(), kMapForReadingSql, nullptr, nullptr, nullptr);
-    const QString partial = target + kPartialSuffix;
-    if (!remove_stale_partials(target))
-        return fail(error, QStringLiteral("cannot remove ") + partial);
+    remove_stale_partials(target);
+    const QString partial = claim_partial_name(target);
+    if (partial.isEmpty())
+        return fail(error, QStringLiteral("cannot create ") + target + kPartialSuffix);
     bool ok = false;
     // A live database with a rollback journal is copied as its file while a
     // read transaction holds it (no connection may write the file meanwhile),
@@ -1147,8 +1162,7 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
             RecordSet held(from);
             if (held.open(QStringLiteral("select count(*) from sqlite_master")) && held.next()) {
                 copied_whole = true;
-                const int to = ::open(QFile::encodeName(partial).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                      0644);
+                const int to = ::open(QFile::encodeName(partial).constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
                 if (to >= 0) {
                     register_following_vfs();
                     checking = std::thread([&] { checked = check_file(partial, {}, &followed) == DatabaseFileCheck::Ok; });
@@ -1172,6 +1186,7 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
                             nullptr)
             != SQLITE_OK) {
             sqlite3_close(to);
+            remove_with_journals(partial);
             return fail(error, QStringLiteral("cannot create ") + partial);
         }
         sqlite3_busy_timeout(to, kBusyTimeoutMs);
@@ -1221,6 +1236,8 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
 
 QString copy_failure_message(const QString& source, const QString& target)
 {
+    if (const QString odd = irregular_file_among(resolved_file_path(source)); !odd.isEmpty())
+        return irregular_file_message(odd);
     if (const QString why = file_write_fault_message(target, quint64(QFileInfo(source).size()), source); !why.isEmpty())
         return why;
     // A damaged page reaches the copy as it is, and the copy's check refuses it.

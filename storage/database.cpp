@@ -132,6 +132,12 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
         set_error(QStringLiteral("数据库文件不存在：") + path);
         return false;
     }
+    // SQLite would wait on a FIFO at a log's name (beside the file every link
+    // leads to) for a writer.
+    if (const QString odd = irregular_file_among(resolved_file_path(path)); !odd.isEmpty()) {
+        set_error(irregular_file_message(odd));
+        return false;
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {

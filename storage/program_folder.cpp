@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,13 +57,11 @@ bool create_new_file(const QString& path)
     return true;
 }
 
-QString reserve_aside_name(const QString& path, const QString& stamp)
+QString claim_new_name(const std::function<QString(int n)>& name_of, const std::function<bool(const QString&)>& passed_over)
 {
     for (int n = 1; n < 10000; ++n) {
-        const QString name =
-            path + QLatin1Char('.') + stamp + (n == 1 ? QString() : QLatin1Char('_') + QString::number(n));
-        const QFileInfo taken(name);
-        if (taken.exists() || taken.isSymLink())
+        const QString name = name_of(n);
+        if (passed_over(name))
             continue;
         if (create_new_file(name))
             return name;
@@ -70,6 +69,16 @@ QString reserve_aside_name(const QString& path, const QString& stamp)
             return QString();
     }
     return QString();
+}
+
+QString reserve_aside_name(const QString& path, const QString& stamp)
+{
+    return claim_new_name(
+        [&](int n) { return path + QLatin1Char('.') + stamp + (n == 1 ? QString() : QLatin1Char('_') + QString::number(n)); },
+        [](const QString& name) {
+            const QFileInfo taken(name);
+            return taken.exists() || taken.isSymLink();
+        });
 }
 
 QString move_file_aside(const QString& path, const QString& stamp)
@@ -114,4 +123,44 @@ bool is_safe_entry_name(const QString& name)
         if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
             return false;
     return true;
+}
+
+bool is_irregular_file(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+QString irregular_log_beside(const QString& path)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (const QString file = path + QLatin1String(suffix); is_irregular_file(file))
+            return file;
+    return QString();
+}
+
+QString irregular_file_among(const QString& path)
+{
+    return is_irregular_file(path) ? path : irregular_log_beside(path);
+}
+
+QString irregular_file_message(const QString& path)
+{
+    return QStringLiteral("%1 不是普通的文件（它是管道、设备或文件夹），不能当作数据库、备份或日志使用，程序没有打开它。"
+                          "\r\n\r\n请把它移到别的地方，然后再试。")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+bool open_regular_to_read(QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }

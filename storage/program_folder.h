@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 QString program_folder();
 // A path inside the program folder, with native separators.
 QString program_path(const QString& relative);
@@ -22,6 +24,11 @@ bool replace_file(const QString& from, const QString& to);
 // nobody else, another copy of the program in the same second included,
 // picks it too; empty when no name can be made.
 QString aside_stamp();
+// The first name_of(1), name_of(2) … not passed over that this call makes
+// (create_new_file); empty when one cannot be made for another cause than
+// that it is there.
+QString claim_new_name(const std::function<QString(int n)>& name_of,
+                       const std::function<bool(const QString&)>& passed_over);
 QString reserve_aside_name(const QString& path, const QString& stamp);
 // Renames the file at path to a reserved aside name: that name, or empty when
 // it cannot be moved (then nothing is left of the reservation).
@@ -34,6 +41,22 @@ bool create_new_file(const QString& path);
 // may be put below a folder: not absolute, no empty, "." or ".." part, no
 // backslash and no drive letter; a folder's name ends in one "/".
 bool is_safe_entry_name(const QString& name);
+
+// A database, backup or log is a regular file. Something else at its name
+// (a FIFO, a device, a socket, a folder), links followed, is none, and is
+// never opened: opening a FIFO to read waits for a writer.
+bool is_irregular_file(const QString& path);
+// The first of the logs SQLite looks for beside the file at path (-journal,
+// -wal, -shm) that is irregular; empty when none is.
+QString irregular_log_beside(const QString& path);
+// The same of the file at path itself and those logs.
+QString irregular_file_among(const QString& path);
+// What the operator is told of one: its name, and that nothing was opened.
+QString irregular_file_message(const QString& path);
+// Opens the regular file at path to read, never waiting: false for anything
+// else at the name.
+class QFile;
+bool open_regular_to_read(QFile& file);
 
 // Writes what the system holds of a file to the disk.
 bool sync_file(const QString& path);

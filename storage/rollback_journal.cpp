@@ -1,5 +1,7 @@
 #include "storage/rollback_journal.h"
 
+#include "storage/program_folder.h"
+
 #include <QFile>
 #include <QSet>
 
@@ -50,7 +52,7 @@ struct DatabaseHeader {
 bool read_database_header(const QString& path, DatabaseHeader& header)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!open_regular_to_read(file))
         return false;
     const QByteArray bytes = file.read(100);
     if (bytes.size() < 100 || !bytes.startsWith(QByteArray("SQLite format 3", 16)))
@@ -69,7 +71,7 @@ bool read_database_header(const QString& path, DatabaseHeader& header)
 JournalFit journal_fit(const QString& database, const QString& journal)
 {
     QFile file(journal);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!open_regular_to_read(file))
         return JournalFit::Inert;
     const qint64 size = file.size();
     DatabaseHeader db;
@@ -163,7 +165,7 @@ bool journal_in_use(const QString& database)
 {
     // Closing a descriptor gives up every lock this process holds on the
     // file: asked only while this process has no connection on it.
-    const int fd = ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct flock lock {};

@@ -38,7 +38,7 @@ bool exists_or_link(const QString& path)
 bool is_wal_mode_file(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!open_regular_to_read(file))
         return false;
     const QByteArray header = file.read(20);
     return header.size() == 20 && header.startsWith(QByteArray("SQLite format 3", 16)) && header[18] == 2
@@ -85,7 +85,7 @@ bool write_back(const QString& copy, const QString& path)
 {
     QFile from(copy);
     QFile to(path);
-    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::ReadWrite) || !copy_bytes(from, to)
+    if (!open_regular_to_read(from) || !to.open(QIODevice::ReadWrite) || !copy_bytes(from, to)
         || !to.resize(from.size()) || !to.flush())
         return false;
     to.close();
@@ -98,7 +98,7 @@ bool copy_into(const QString& from, const QString& to)
 {
     QFile in(from);
     QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !copy_bytes(in, out)
+    if (!open_regular_to_read(in) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !copy_bytes(in, out)
         || !out.flush())
         return false;
     out.close();
@@ -172,7 +172,7 @@ bool same_database_content(const QString& a, const QString& b)
 {
     QFile fa(a);
     QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    if (!open_regular_to_read(fa) || !open_regular_to_read(fb) || fa.size() != fb.size())
         return false;
     bool first = true;
     while (!fa.atEnd()) {
@@ -314,6 +314,10 @@ LogOutcome deal_with_log(const QString& database, const QString& log, Handling h
 
 Outcome take_in_foreign_logs(const QString& database)
 {
+    // No log but a regular file is read here, and nothing waits; the file
+    // itself is the open's to report.
+    if (const QString odd = irregular_log_beside(database); !odd.isEmpty())
+        return ::outcome(OutcomeKind::Refused, irregular_file_message(odd), odd);
     const QString stamp = aside_stamp();
     QStringList moved, stuck;
     // The name the log now has; empty when it could not be moved.
@@ -435,6 +439,8 @@ bool LogAppliedCopy::make(const QString& source, QString* error)
         note_.clear();
         return false;
     };
+    if (const QString odd = irregular_file_among(source); !odd.isEmpty())
+        return refuse(irregular_file_message(odd));
     const QString log = source + QStringLiteral("-wal");
     const QString journal = source + QStringLiteral("-journal");
     const bool wal_mode = is_wal_mode_file(source);

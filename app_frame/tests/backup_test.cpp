@@ -37,6 +37,7 @@
 
 #include <minizip/zip.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -560,6 +561,27 @@ TEST_F(BackupTest, backup_waits_for_another_process_writing)
     EXPECT_EQ(marker_in(target), QStringLiteral("other process"));
 }
 
+// Another computer writing the same day's backup into the folder just now:
+// its working copy is its own, and both backups go through.
+TEST_F(BackupTest, a_copy_another_computer_is_writing_under_the_same_name_is_left_to_it)
+{
+    const QString folder = home_path(QStringLiteral("bak"));
+    const QString target = folder + QStringLiteral("/_2026年3月4日obrn.wak");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString others = target + QStringLiteral(".part");
+    ASSERT_TRUE(copy_shipped_database(others));
+    const QByteArray being_written = read_file(others);
+
+    ASSERT_TRUE(add_marker(QStringLiteral("mine")));
+    EXPECT_TRUE(backup_database_file(target));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("备份成功！"));
+    EXPECT_EQ(marker_in(target), QStringLiteral("mine"));
+    EXPECT_EQ(read_file(others), being_written);
+    // It finishes: its copy takes the day's name, as a backup made a moment later.
+    ASSERT_TRUE(replace_file(others, target));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+}
+
 TEST_F(BackupTest, stale_partial_copies_in_the_folder_go_with_the_next_backup)
 {
     const QString folder = home_path(QStringLiteral("bak"));
@@ -575,7 +597,7 @@ TEST_F(BackupTest, stale_partial_copies_in_the_folder_go_with_the_next_backup)
     write_file(folder + QStringLiteral("/gone.wak.part-wal"), "wal");
     write_file(folder + QStringLiteral("/notes.wak.part"), "a download");
     const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
-    for (const char* name : {"/_2026年3月4日obrn.wak.part", "/notes.wak.part"}) {
+    for (const char* name : {"/x.wak.part", "/_2026年3月4日obrn.wak.part", "/notes.wak.part"}) {
         QFile old(folder + QString::fromUtf8(name));
         ASSERT_TRUE(old.open(QIODevice::ReadWrite) && old.setFileTime(yesterday, QFileDevice::FileModificationTime));
     }
@@ -1175,6 +1197,92 @@ TEST_F(RestoreTest, a_log_sqlite_takes_nothing_from_is_not_said_to_be_restored_w
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in file"));
 }
 
+// A FIFO made for a test: whatever opens it to read and waits for a writer
+// is let go (reads nothing) once the test has waited long enough, so that a
+// road that blocks on it fails the test instead of hanging it.
+class Fifo {
+public:
+    explicit Fifo(const QString& path) : path_(path)
+    {
+        made_ = ::mkfifo(QFile::encodeName(path).constData(), 0666) == 0;
+        guard_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (done_cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; }))
+                return;
+            while (!done_) {
+                blocked_ = true;
+                const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                done_cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
+            }
+        });
+    }
+    ~Fifo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        guard_.join();
+        QFile::remove(path_);
+    }
+    bool made() const { return made_; }
+    // Something waited on it until the guard let it go.
+    bool blocked() const { return blocked_; }
+
+private:
+    QString path_;
+    bool made_ = false;
+    std::atomic<bool> blocked_{false};
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread guard_;
+};
+
+// A FIFO picked as the backup, or lying beside the backup: refused at once
+// with its name, nothing read from it, the program going on with its file.
+TEST_F(RestoreTest, a_fifo_picked_as_a_backup_or_beside_it_is_refused_with_its_name)
+{
+    const QString backup = home_path(QStringLiteral("good.wak"));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    const QByteArray before = read_file(database_file_path());
+    for (const QString& fifo_path :
+         {home_path(QStringLiteral("pipe.wak")), backup + QStringLiteral("-journal"), backup + QStringLiteral("-wal")}) {
+        SCOPED_TRACE(fifo_path.toStdString());
+        const Fifo fifo(fifo_path);
+        ASSERT_TRUE(fifo.made());
+        restore_from(fifo_path.endsWith(QLatin1String(".wak")) ? fifo_path : backup);
+        EXPECT_FALSE(fifo.blocked());
+        EXPECT_EQ(prompts->last_text(), irregular_file_message(fifo_path));
+        EXPECT_TRUE(prompts->last_text().contains(QDir::toNativeSeparators(fifo_path)));
+    }
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(read_file(database_file_path()), before);
+}
+
+// A FIFO beside the database: the start is refused at once with its name,
+// and holds nothing another start would wait for.
+TEST_F(RestoreTest, a_fifo_beside_the_database_refuses_the_start_at_once_and_holds_no_lock)
+{
+    g_database.close();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString fifo_path = database_file_path() + QLatin1String(suffix);
+        SCOPED_TRACE(fifo_path.toStdString());
+        const Fifo fifo(fifo_path);
+        ASSERT_TRUE(fifo.made());
+        EXPECT_FALSE(open_system_database());
+        EXPECT_FALSE(fifo.blocked());
+        EXPECT_EQ(prompts->last_text(), irregular_file_message(fifo_path));
+        EXPECT_FALSE(g_database.is_open());
+        FileLock another_start(database_start_lock_path());
+        EXPECT_TRUE(another_start.try_exclusive());
+    }
+}
+
 TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
 {
     const QString other_build = home_path(QStringLiteral("other.wak"));
@@ -1291,8 +1399,8 @@ TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
     write_at(both, 18, QByteArray("\x02\x02", 2));
     ASSERT_TRUE(commit_into_write_ahead_log(both, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
     write_file(both + QStringLiteral("-journal"), read_file(home_path(QStringLiteral("mid.wdb-journal"))));
-    // The log of a backup in write-ahead-log mode that cannot be read (a
-    // folder in its place).
+    // The log of a backup in write-ahead-log mode that is no log (a folder in
+    // its place): refused with its name.
     const QString unreadable = home_path(QStringLiteral("chosen/unreadable.wak"));
     ASSERT_TRUE(copy_shipped_database(unreadable));
     ASSERT_TRUE(commit_into_write_ahead_log(unreadable, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
@@ -1302,9 +1410,7 @@ TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
 
     const QByteArray before = read_file(database_file_path());
     restore_from(unreadable);
-    EXPECT_TRUE(prompts->last_text().startsWith(
-        QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n")))
-        << prompts->last_text().toStdString();
+    EXPECT_EQ(prompts->last_text(), irregular_file_message(unreadable + QStringLiteral("-wal")));
     EXPECT_FALSE(ended.has_value());
     EXPECT_TRUE(g_database.is_open());
     EXPECT_EQ(read_file(database_file_path()), before);

@@ -600,6 +600,36 @@ TEST_F(LoginTest, second_running_copy_is_refused_when_the_switch_is_on)
     EXPECT_EQ(g_instance_count, 1);
 }
 
+// A single-copy lock file this copy may not write: a folder at its name is
+// locked another way, which still keeps a second copy out; a dangling link
+// at its name is no lock, and the start is refused with the box naming it.
+TEST_F(LoginTest, a_single_copy_lock_file_that_cannot_be_written_is_taken_another_way_or_refused)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ=? where BH='9997_60'"), {QStringLiteral("真")}));
+    const QString path = instance_lock_path();
+    ASSERT_TRUE(QDir().mkpath(path));
+    FileLock other(path);
+    ASSERT_TRUE(other.try_exclusive()) << other.cannot_take().toStdString();
+    open_login();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("Korvel家电维修管理系统已运行！"));
+    EXPECT_EQ(ended, 0);
+    other.release();
+    ended.reset();
+    open_login();
+    EXPECT_FALSE(ended.has_value()) << prompts->last_text().toStdString();
+    EXPECT_EQ(g_instance_count, 1);
+    release_instance_lock();
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(QFile::link(home_path(QStringLiteral("no-such-folder/x.lock")), path));
+    prompts->shown.clear();
+    open_login();
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("无法锁定文件 ") + QDir::toNativeSeparators(path)))
+        << prompts->last_text().toStdString();
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(g_database.is_open());
+}
+
 TEST_F(LoginTest, single_copy_lock_is_per_computer)
 {
     // One file per computer, named safely and never shared by two names.

@@ -629,6 +629,71 @@ int hold_database(const QString& home)
     return 0;
 }
 
+// Every question answered Yes, every file dialog with the file given; the
+// texts shown kept.
+class PickingPrompts : public PromptBackend {
+public:
+    explicit PickingPrompts(const QString& file) : file_(file) {}
+    PromptAnswer ask(const PromptRequest& request, QWidget*) override
+    {
+        texts << request.text;
+        PromptAnswer answer;
+        answer.accepted = true;
+        answer.text = file_;
+        return answer;
+    }
+    QStringList texts;
+
+private:
+    QString file_;
+};
+
+void print_boxes(const QStringList& texts)
+{
+    for (QString text : texts)
+        std::printf("BOX %s\n", text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n")).toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Another PC restores the backup while this one works: its boxes.
+int restore_from(const QString& home, const QString& backup)
+{
+    const auto prompts = std::make_shared<PickingPrompts>(backup);
+    if (!open_copy(home, prompts))
+        return 1;
+    prompts->texts.clear();
+    restore_database_file();
+    print_boxes(prompts->texts);
+    return 0;
+}
+
+// A PC that ends its day: says "ready", waits for a line on its input so that
+// the copies back up together, writes the day's exit backup and its boxes.
+int back_up_on_exit(const QString& home)
+{
+    return run_as_copy(home, "exit backup", [&](const std::shared_ptr<YesPrompts>& prompts) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char buffer[16];
+        if (!std::fgets(buffer, sizeof buffer, stdin))
+            return 1;
+        prompts->texts.clear();
+        const bool ok = backup_to_exit_directory();
+        print_boxes(prompts->texts);
+        return ok ? 0 : 1;
+    });
+}
+
+// The lines of a copy's output that begin "BOX ", line breaks back.
+QStringList boxes_in(const QByteArray& out)
+{
+    QStringList boxes;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith("BOX "))
+            boxes << QString::fromUtf8(line.mid(4)).replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+    return boxes;
+}
+
 // ------------------------------------------------------------ the tests
 
 QString self_path;
@@ -650,12 +715,18 @@ protected:
     }
     static QStringList rows(const QString& sql) { return query_rows(sql); }
 
-    // A copy of the program in a process of its own.
-    std::unique_ptr<QProcess> start(const QStringList& arguments)
+    // A copy of the program in a process of its own (as another user of the
+    // computer with other_user).
+    std::unique_ptr<QProcess> start(const QStringList& arguments, bool other_user = false)
     {
         auto p = std::make_unique<QProcess>();
         p->setWorkingDirectory(home_path());
-        p->start(self_path, arguments);
+        if (other_user) {
+            const auto [program, as_other] = as_other_user(self_path, arguments);
+            p->start(program, as_other);
+        } else {
+            p->start(self_path, arguments);
+        }
         EXPECT_TRUE(p->waitForStarted(10000)) << p->errorString().toStdString();
         return p;
     }
@@ -944,6 +1015,65 @@ TEST_F(TwoCopies, restore_is_refused_while_another_copy_has_the_database)
     EXPECT_EQ(rows(QStringLiteral("select count(*) from kfsj where BH='K9'")), QStringList{QStringLiteral("0")});
 }
 
+// A restore on a PC whose user may not write the lock file another user's
+// copy made, while that copy is logged in and saving: refused with the box
+// naming the lock file, and the other copy saves on into its file.
+TEST_F(TwoCopies, a_restore_that_cannot_take_the_lock_alone_is_refused_while_another_copy_saves)
+{
+    if (!can_start_as_other_user())
+        GTEST_SKIP() << "copies cannot be started as another user here";
+    const QString backup = home_path(QStringLiteral("older.wak"));
+    ASSERT_TRUE(copy_database_file(home_path(QStringLiteral("qz_data.wdb")), backup));
+    exec("insert into kfsj (BH, MC) values ('K9', '新建之后')");
+    // This copy is logged in, as its login leaves it: the use lock held.
+    ASSERT_TRUE(hold_database_use_lock());
+    open_folder_to_other_users(home_path());
+    const QString lock = database_use_lock_path();
+    QFile::setPermissions(lock, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    auto other = start({QStringLiteral("--restore"), home_path(), backup}, true);
+    const Ended e = wait_for(*other);
+    ASSERT_EQ(e.code, 0) << e.err;
+    const QStringList boxes = boxes_in(e.out);
+    ASSERT_FALSE(boxes.isEmpty()) << e.err;
+    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("无法锁定文件 ") + QDir::toNativeSeparators(lock)))
+        << boxes.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_FALSE(boxes.contains(QStringLiteral("恢复成功！")));
+    // This copy goes on: its file is the one it saved into.
+    EXPECT_FALSE(g_database.file_replaced());
+    exec("insert into kfsj (BH, MC) values ('K10', '恢复之后')");
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from kfsj where BH in ('K9', 'K10')")), QStringList{QStringLiteral("2")});
+}
+
+// Two PCs end the day at once and write the day's exit backup into the same
+// folder: each copy works under a name of its own; both are told the backup
+// succeeded, and the day's backup is a whole copy, no working file left.
+TEST_F(TwoCopies, two_exit_backups_at_once_both_succeed)
+{
+    g_database.close();
+    const QString folder = home_path(QStringLiteral("backup"));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto a = start({QStringLiteral("--exit-backup"), home_path()});
+        auto b = start({QStringLiteral("--exit-backup"), home_path()});
+        for (QProcess* p : {a.get(), b.get()}) {
+            ASSERT_TRUE(p->waitForReadyRead(30000)) << p->readAllStandardError().toStdString();
+            ASSERT_EQ(p->readLine().trimmed(), QByteArray("ready")) << p->readAllStandardError().toStdString();
+        }
+        a->write("go\n");
+        b->write("go\n");
+        const Ended ea = wait_for(*a);
+        const Ended eb = wait_for(*b);
+        for (const Ended* e : {&ea, &eb}) {
+            EXPECT_EQ(e->code, 0) << e->err;
+            EXPECT_EQ(boxes_in(e->out), QStringList{QStringLiteral("备份成功！")}) << e->err;
+        }
+        const QStringList left = QDir(folder).entryList(QDir::Files);
+        ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(check_database_file(QDir(folder).filePath(left.first())), DatabaseFileCheck::Ok);
+    }
+}
+
 TEST_F(TwoCopies, a_killed_copy_leaves_no_single_copy_lock_behind)
 {
     auto other = start_holder();
@@ -1185,6 +1315,10 @@ int main(int argc, char** argv)
         return run_copy_work<DeletingCopy>(args[2].toInt(), args[3]);
     if (args.size() >= 3 && args[1] == QLatin1String("--sell"))
         return sell_last_units(args[2]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--restore"))
+        return restore_from(args[2], args[3]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--exit-backup"))
+        return back_up_on_exit(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--hold"))
         return hold_database(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--dispatch"))

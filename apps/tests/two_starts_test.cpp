@@ -11,6 +11,7 @@
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 #include "storage/database.h"
+#include "storage/instance_lock.h"
 
 #include "app_frame/tests/support/shop/test_shop.h"
 
@@ -21,11 +22,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +42,8 @@ QString self_path;
 // A copy started on the program folder: it says "ready", waits for a line on
 // its input so that the copies start together, runs the login's start-up and
 // writes every box it showed ("BOX " + the text, line breaks as "\n") and
-// whether it has the database open.
+// whether it has the database open. It writes "WAITING" as soon as it shows
+// that it waits for another copy's start.
 int run_start(const QString& home)
 {
     qputenv("KORVEL_HOME", QFile::encodeName(home));
@@ -48,6 +55,16 @@ int run_start(const QString& home)
     char buffer[16];
     if (!std::fgets(buffer, sizeof buffer, stdin))
         return 1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&watch] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QStringLiteral("打开数据库")) {
+                std::printf("WAITING\n");
+                std::fflush(stdout);
+                watch.stop();
+            }
+    });
+    watch.start(10);
     auto* login = new LoginWindow;
     login->connect_system_database();
     for (QString text : prompts->texts)
@@ -76,13 +93,22 @@ struct Left {
     bool process_ok = true;
     QStringList opened;     // "OPENED" or "REFUSED", one per copy
     QStringList boxes;
+    int waited = 0;         // copies that showed that they waited for the lock held
     QString state;          // the file and what lies beside it
     bool whole = false;     // integrity_check of the file alone
     std::string trace;
 };
 
+// How copies are started: as another user of the computer (they may not
+// write what this one made), and while this process holds the start lock
+// (released once every copy shows that it waits for it).
+struct StartHow {
+    bool other_user = false;
+    FileLock* holding = nullptr;
+};
+
 class TwoStarts : public KorvelTest {
-protected:
+public:
     void SetUp() override
     {
         KorvelTest::SetUp();
@@ -109,15 +135,23 @@ protected:
             write_file(database + suffix, bytes);
     }
 
+    using How = StartHow;
+
     // Copies started on the folder, together.
-    static Left start_together(const QString& home, int copies)
+    static Left start_together(const QString& home, int copies, const How& how = {})
     {
         Left left;
         std::vector<std::unique_ptr<QProcess>> running;
         for (int n = 0; n < copies; ++n) {
             auto p = std::make_unique<QProcess>();
             p->setWorkingDirectory(home);
-            p->start(self_path, {QStringLiteral("--start"), home});
+            const QStringList arguments{QStringLiteral("--start"), home};
+            if (how.other_user) {
+                const auto [program, as_other] = as_other_user(self_path, arguments);
+                p->start(program, as_other);
+            } else {
+                p->start(self_path, arguments);
+            }
             if (!p->waitForStarted(10000) || !p->waitForReadyRead(30000) || p->readLine().trimmed() != "ready") {
                 left.process_ok = false;
                 left.trace += "a copy did not start: " + p->readAllStandardError().toStdString();
@@ -126,12 +160,26 @@ protected:
         }
         for (auto& p : running)
             p->write("go\n");
-        for (auto& p : running) {
-            p->closeWriteChannel();
-            const bool finished = p->waitForFinished(120000);
-            left.process_ok = left.process_ok && finished && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
-            const QList<QByteArray> lines = p->readAllStandardOutput().split('\n');
-            left.trace += p->readAllStandardError().toStdString();
+        std::vector<QByteArray> output(running.size());
+        if (how.holding) {
+            // Every copy waits for the lock this process holds, none gets past it.
+            for (size_t n = 0; n < running.size(); ++n) {
+                QProcess& p = *running[n];
+                while (!output[n].contains("WAITING\n") && p.state() == QProcess::Running && p.waitForReadyRead(60000))
+                    output[n] += p.readAllStandardOutput();
+                if (output[n].contains("WAITING\n"))
+                    ++left.waited;
+            }
+            how.holding->release();
+        }
+        for (size_t n = 0; n < running.size(); ++n) {
+            QProcess& p = *running[n];
+            p.closeWriteChannel();
+            const bool finished = p.waitForFinished(120000);
+            left.process_ok = left.process_ok && finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            output[n] += p.readAllStandardOutput();
+            const QList<QByteArray> lines = output[n].split('\n');
+            left.trace += p.readAllStandardError().toStdString();
             for (const QByteArray& line : lines) {
                 const QString text = QString::fromUtf8(line);
                 if (text.startsWith(QLatin1String("BOX ")))
@@ -199,9 +247,45 @@ protected:
         return missing;
     }
 
+    // What lies at the names of the locks beside the database.
+    enum class Obstacle { None, OtherUsersFile, Folder, DanglingLink };
+
+    // The locks' names as the obstacle makes them. Another user's lock files
+    // are this process's, which the copies (started as another user) may
+    // read and not write; the folder and the files beside the database are
+    // theirs to write.
+    void block_locks(Obstacle obstacle) const
+    {
+        for (const char* name : {"qz_data.start.lck", "qz_data.lck"}) {
+            const QString path = home_path(QString::fromLatin1(name));
+            QFile::remove(path);
+            QDir().rmdir(path);
+            switch (obstacle) {
+            case Obstacle::None:
+                break;
+            case Obstacle::OtherUsersFile:
+                write_file(path, {});
+                break;
+            case Obstacle::Folder:
+                QDir().mkpath(path);
+                break;
+            case Obstacle::DanglingLink:
+                QFile::link(QStringLiteral("no-such-folder/") + QString::fromLatin1(name), path);
+                break;
+            }
+        }
+        if (obstacle != Obstacle::OtherUsersFile)
+            return;
+        open_folder_to_other_users(home_path());
+        // The locks are this process's own.
+        for (const char* name : {"qz_data.start.lck", "qz_data.lck"})
+            QFile::setPermissions(home_path(QString::fromLatin1(name)),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+
     // The case as it lies in the folder: one start alone on a copy of it, then
-    // two at once on it.
-    void expect_as_one_start_leaves_it(const char* what, int round)
+    // two at once on it (as how says).
+    void expect_as_one_start_leaves_it(const char* what, int round, const How& how = {})
     {
         SCOPED_TRACE(std::string(what) + ", round " + std::to_string(round));
         QTemporaryDir alone_home;
@@ -212,7 +296,7 @@ protected:
         ASSERT_TRUE(alone.process_ok) << alone.trace;
         ASSERT_EQ(alone.opened.size(), 1) << alone.trace;
 
-        const Left two = start_together(home_path(), 2);
+        const Left two = start_together(home_path(), 2, how);
         ASSERT_TRUE(two.process_ok) << two.trace;
         ASSERT_EQ(two.opened.size(), 2) << two.trace;
         EXPECT_EQ(two.state, alone.state) << two.trace << "\nalone:" << alone.trace;
@@ -293,20 +377,94 @@ TEST_F(TwoStarts, another_file_s_log_beside_a_file_in_wal_mode_is_dealt_with_onc
 }
 
 // The journal fuzz of the start-up, each damaged journal met by two starts
-// at once. KORVEL_JOURNAL_FUZZ sets the number of variants.
-TEST_F(TwoStarts, damaged_journals_of_the_file_s_own_are_dealt_with_once)
+// at once, with the locks beside the database as given. KORVEL_JOURNAL_FUZZ
+// sets the number of variants.
+void fuzz_journals(TwoStarts& test, TwoStarts::Obstacle obstacle, const TwoStarts::How& how)
 {
     QByteArray half, journal;
-    ASSERT_TRUE(cut_half_way(&half, &journal));
+    ASSERT_TRUE(test.cut_half_way(&half, &journal));
     const QByteArray count = qgetenv("KORVEL_JOURNAL_FUZZ");
     const int variants = count.isEmpty() ? 12 : count.toInt();
     const std::vector<JournalVariant> cases = damaged_journal_variants(journal, variants, 83);
     ASSERT_EQ(int(cases.size()), variants);
     for (int v = 0; v < variants; ++v) {
-        lay_out(half, {{QStringLiteral("-journal"), cases[v].bytes}});
-        expect_as_one_start_leaves_it(("variant " + std::to_string(v) + ", kind " + std::to_string(cases[v].kind)).c_str(),
-                                      0);
+        test.lay_out(half, {{QStringLiteral("-journal"), cases[v].bytes}});
+        test.block_locks(obstacle);
+        test.expect_as_one_start_leaves_it(
+            ("variant " + std::to_string(v) + ", kind " + std::to_string(cases[v].kind)).c_str(), 0, how);
     }
+}
+
+TEST_F(TwoStarts, damaged_journals_of_the_file_s_own_are_dealt_with_once)
+{
+    fuzz_journals(*this, Obstacle::None, {});
+}
+
+// The same with lock files the copies cannot write: another user's where the
+// copies can be started as another user, else folders at their names.
+TEST_F(TwoStarts, damaged_journals_are_dealt_with_once_where_the_lock_files_cannot_be_written)
+{
+    const bool other_user = can_start_as_other_user();
+    fuzz_journals(*this, other_user ? Obstacle::OtherUsersFile : Obstacle::Folder, {other_user, nullptr});
+}
+
+// Lock files the copies cannot write (another user's, where the copies can be
+// started as another user; a folder or a dangling link at their names): two
+// and three starts at once on the file's own hot journal take turns with one
+// another and with a start that holds the lock, and leave the file as one
+// start alone does; or where no lock can be taken every copy is refused with
+// the box naming the lock file, and nothing beside the file is touched.
+TEST_F(TwoStarts, a_lock_file_that_cannot_be_written_is_taken_another_way_or_every_start_refused)
+{
+    QByteArray half, journal;
+    ASSERT_TRUE(cut_half_way(&half, &journal));
+    lay_out(half, {{QStringLiteral("-journal"), journal}});
+    QTemporaryDir alone_home;
+    for (const QString& suffix : {QString(), QStringLiteral("-journal")})
+        ASSERT_TRUE(QFile::copy(database + suffix, alone_home.filePath(QStringLiteral("qz_data.wdb") + suffix)));
+    const Left alone = start_together(alone_home.path(), 1);
+    ASSERT_EQ(alone.opened, QStringList{QStringLiteral("OPENED")}) << alone.trace;
+
+    struct Case {
+        const char* what;
+        Obstacle obstacle;
+        bool taken;  // the lock can be taken another way
+    };
+    std::vector<Case> cases = {{"a folder at the locks' names", Obstacle::Folder, true},
+                               {"a dangling link at the locks' names", Obstacle::DanglingLink, false}};
+    if (can_start_as_other_user())
+        cases.push_back({"another user's lock files", Obstacle::OtherUsersFile, true});
+    else
+        std::fprintf(stderr, "copies cannot be started as another user here: another user's lock files not tried\n");
+    const QString start_lock = home_path(QStringLiteral("qz_data.start.lck"));
+    for (const Case& c : cases)
+        for (int copies : {2, 3}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(copies) + " copies");
+            lay_out(half, {{QStringLiteral("-journal"), journal}});
+            block_locks(c.obstacle);
+            if (c.taken) {
+                // A start holding the lock: every copy waits for it.
+                FileLock held(start_lock);
+                ASSERT_TRUE(held.try_exclusive()) << held.cannot_take().toStdString();
+                const Left left = start_together(home_path(), copies, {c.obstacle == Obstacle::OtherUsersFile, &held});
+                ASSERT_TRUE(left.process_ok) << left.trace;
+                EXPECT_EQ(left.waited, copies) << left.trace;
+                EXPECT_EQ(left.opened, QStringList(copies, QStringLiteral("OPENED"))) << left.trace;
+                EXPECT_EQ(left.state, alone.state) << left.trace;
+                EXPECT_TRUE(left.whole) << left.trace;
+                EXPECT_EQ(named_copies_missing(home_path(), left.boxes), QStringList()) << left.trace;
+            } else {
+                const Left left = start_together(home_path(), copies);
+                ASSERT_TRUE(left.process_ok) << left.trace;
+                EXPECT_EQ(left.opened, QStringList(copies, QStringLiteral("REFUSED"))) << left.trace;
+                ASSERT_EQ(left.boxes.size(), copies) << left.trace;
+                for (const QString& box : left.boxes)
+                    EXPECT_TRUE(box.startsWith(QStringLiteral("无法锁定文件 ") + QDir::toNativeSeparators(start_lock)))
+                        << box.toStdString();
+                EXPECT_EQ(read_file(database), half);
+                EXPECT_EQ(read_file(database + QStringLiteral("-journal")), journal);
+            }
+        }
 }
 
 } // namespace

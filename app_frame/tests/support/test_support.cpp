@@ -464,3 +464,28 @@ OtherWriter::~OtherWriter()
         commit_.join();
     sqlite3_close(db_);
 }
+
+bool can_start_as_other_user()
+{
+    if (::geteuid() != 0)
+        return false;
+    QProcess setpriv;
+    setpriv.start(QStringLiteral("setpriv"), {QStringLiteral("--version")});
+    return setpriv.waitForFinished(10000) && setpriv.exitStatus() == QProcess::NormalExit && setpriv.exitCode() == 0;
+}
+
+std::pair<QString, QStringList> as_other_user(const QString& program, const QStringList& arguments)
+{
+    return {QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                   QStringLiteral("--clear-groups"), program}
+                                           + arguments};
+}
+
+void open_folder_to_other_users(const QString& folder)
+{
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+                     | QFile::WriteOther;
+    QFile::setPermissions(folder, all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        QFile::setPermissions(QDir(folder).filePath(name), all);
+}

@@ -51,6 +51,15 @@ private:
     QTemporaryDir home_;
 };
 
+// Copies of the program started as another user of the computer ("nobody"),
+// who may not write what this process made: possible where this process may
+// change to any user (root) and setpriv is there.
+bool can_start_as_other_user();
+// The program and arguments that start program with arguments as that user.
+std::pair<QString, QStringList> as_other_user(const QString& program, const QStringList& arguments);
+// The folder and every file directly in it writable by that user too.
+void open_folder_to_other_users(const QString& folder);
+
 // Prints the shown print preview (打印预览) to the PDF file at path, as the
 // operator who chose to print to a file there, and closes it. False when no
 // preview is shown.
