@@ -44,9 +44,12 @@ bool month_total(const QString& staff_id, double& total)
                  {month + QStringLiteral("-01"), month + QStringLiteral("-31 23:59")}))
         return false;
     total = 0;
+    const qint64 own = id_value(staff_id);
     while (rs.next()) {
-        const QStringList ids = rs.text(1).split(QLatin1Char(' '));
-        total += rs.number(0) * static_cast<double>(ids.count(staff_id));
+        const QStringList ids = rs.text(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto times =
+            std::count_if(ids.begin(), ids.end(), [own](const QString& id) { return id_value(id) == own; });
+        total += rs.number(0) * static_cast<double>(times);
     }
     return true;
 }

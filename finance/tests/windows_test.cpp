@@ -324,6 +324,20 @@ TEST_F(ChartOfAccounts, an_account_at_the_top_of_the_id_range_the_operator_may_n
     EXPECT_FALSE(texts.contains(QStringLiteral("1002008     不可用银行")));
     EXPECT_TRUE(texts.contains(QStringLiteral("1002009     可用银行")));
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(';').toStdString();
+
+    // The tree knows each item by its own ID: the shown one is found, chosen
+    // and its balance read by its ID, never its neighbour's.
+    g_operator_rights.clear();
+    window.fill_chart_tree();
+    set_opening(below, 70);
+    QTreeWidgetItem* shown = window.find_item(below);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(0), QStringLiteral("1002009     可用银行"));
+    window.tree()->setCurrentItem(shown);
+    EXPECT_EQ(child<QLineEdit>(&window, u"编辑框1")->text(), QStringLiteral("70"));
+    QTreeWidgetItem* hidden_before = window.find_item(top);
+    ASSERT_TRUE(hidden_before);
+    EXPECT_EQ(hidden_before->text(0), QStringLiteral("1002008     不可用银行"));
 }
 
 TEST_F(ChartOfAccounts, stopped_view_and_adding_a_child_reselects_the_parent)
