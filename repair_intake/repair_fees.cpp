@@ -106,7 +106,9 @@ void balance_order_fees(RepairOrderForm& form)
     if (is_multi_fee_state(form))
         form.set_field("HJJE", money_text(amount(form, "JCF") + amount(form, "CLF") + amount(form, "QTF")));
     else
-        form.set_field("JCF", money_text(inspection_fee_left(form)));
+        // A charge not yet typed (or below the fees) leaves no inspection fee,
+        // never a negative one; the audit still refuses such a charge.
+        form.set_field("JCF", money_text(std::max(0.0, round_money(inspection_fee_left(form)))));
 }
 
 void charge_from_inspection_fee(RepairOrderForm& form, bool settle_in_full)
