@@ -206,8 +206,15 @@ TEST_F(AccountList, lists_accounts_with_balances_and_leaves_out_groups_stopped_a
     window.show();
     // 1002 has no child the operator may see... but it has one: a group is never listed.
     EXPECT_EQ(grid_rows(window.grid(), 0, 3), QStringList{"1001001|现金|0|650"});
+    // Its print says, either way, whether the stopped accounts were listed.
+    QStringList printed;
+    set_grid_preview_handler([&](DataGrid*, const GridPrintHeading& h) { printed << h.title + "|" + h.condition; });
+    window.run_account_list_toolbar(6);
     child<QCheckBox>(&window, u"选择框_显示停用")->click();
     EXPECT_EQ(grid_rows(window.grid(), 0, 3), (QStringList{"1001001|现金|0|650", "1001002|旧钱箱||0"}));
+    window.run_account_list_toolbar(6);
+    set_grid_preview_handler({});
+    EXPECT_EQ(printed, (QStringList{"帐户|显示已停用数据：否", "帐户|显示已停用数据：是"}));
 
     exec(QStringLiteral("delete from kjkm where ID=?"), {refused});
     window.fill_account_list();
