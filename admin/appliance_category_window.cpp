@@ -4,6 +4,7 @@
 #include "admin/appliance_records.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -89,6 +90,13 @@ void ApplianceCategoryWindow::build()
     connect(list(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { list_menu()->popup(list()->viewport()->mapToGlobal(pos)); });
     filter_->installEventFilter(this);
+    // The print states the search the list was built with ("品牌名称：海").
+    set_list_condition(list(), [this] {
+        QString caption = filter_label_->text().trimmed();
+        while (caption.endsWith(QLatin1Char(':')) || caption.endsWith(QStringLiteral("：")))
+            caption.chop(1);
+        return print_condition({{caption, filter_->text()}});
+    });
 }
 
 bool ApplianceCategoryWindow::eventFilter(QObject* watched, QEvent* event)
@@ -131,6 +139,7 @@ void ApplianceCategoryWindow::fill_appliance_list()
     QList<QStringList> rows;
     if (query_appliance_list(key, filter_->text(), order.clause, rows))
         show_list_rows(rows);
+    keep_list_condition(list());
 }
 
 void ApplianceCategoryWindow::sort_appliance_list(int column)

@@ -60,7 +60,7 @@ void select_record_by_code(const QString& table, QComboBox* combo, const QString
     if (g_database.table_exists(table)
         && rs.open(QStringLiteral("select ID from ") + table + QStringLiteral(" where BH=?"), {code})
         && rs.rewind_and_count() == 1 && rs.next())
-        combo->setCurrentIndex(combo->findData(static_cast<qint64>(text_to_number(rs.text(0)))));
+        combo->setCurrentIndex(combo->findData(id_value(rs.text(0))));
 }
 
 void show_record_with_code(const QString& table, QComboBox* combo, QLineEdit* code_box, const QString& id)

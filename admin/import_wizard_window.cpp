@@ -451,7 +451,7 @@ QList<qint64> ImportWizardWindow::ticked_leaves(QTreeWidgetItem* root) const
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* child = item->child(i);
             if (child->checkState(0) == Qt::Checked)
-                out << static_cast<qint64>(tree_item_data(child));
+                out << tree_item_data(child);
             walk(child);
         }
     };
@@ -492,7 +492,7 @@ bool ImportWizardWindow::run_import()
         QTreeWidgetItem* root = tree_->topLevelItem(0);
         QList<qint64> ticked = ticked_leaves(root);
         if (root && root->checkState(0) == Qt::Checked)
-            ticked.prepend(static_cast<qint64>(tree_item_data(root)));
+            ticked.prepend(tree_item_data(root));
         part_categories = part_category_list(ticked);
         if (part_categories.isEmpty()) {
             hint(tree_, QStringLiteral("请选择自定义类别！"));

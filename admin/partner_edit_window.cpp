@@ -89,7 +89,12 @@ void PartnerEditWindow::build()
     auto* category_page = new QWidget;
     auto* category_layout = new QVBoxLayout(category_page);
     category_layout->setContentsMargins(2, 2, 2, 2);
-    category_layout->addWidget(new QLabel(QStringLiteral("  分类设置")));
+    // The save refuses a partner without a ticked category: the caption says so.
+    auto* category_caption =
+        new QLabel(QStringLiteral("  分类设置 <span style=\"color: #c00000;\">*（必选：至少勾选一个分类）</span>"));
+    category_caption->setObjectName(QStringLiteral("标签_分类设置"));
+    category_caption->setTextFormat(Qt::RichText);
+    category_layout->addWidget(category_caption);
     auto* tree = new CodeTreeWidget;
     tree->begin_label_edit = [](QTreeWidgetItem*) { return false; };
     tree_ = tree;
@@ -110,6 +115,11 @@ void PartnerEditWindow::build()
         grid->addWidget(add_box(QString::fromLatin1(column)), row, col + 1, 1, span);
     };
     field(g, 0, 0, u"单位名称：", "MC", 3);
+    // The name is required too: the same star.
+    if (auto* name_caption = qobject_cast<QLabel*>(g->itemAtPosition(0, 0)->widget())) {
+        name_caption->setTextFormat(Qt::RichText);
+        name_caption->setText(QStringLiteral("单位名称<span style=\"color: #c00000;\">*</span>："));
+    }
     field(g, 1, 0, u"编  号：", "BH");
     field(g, 1, 2, u"联 系 人：", "LXR");
     g->addWidget(label(u"等  级："), 2, 0);

@@ -4,6 +4,7 @@
 #include "admin/service_item_records.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 
@@ -82,6 +83,12 @@ void ServiceItemWindow::build()
     row->addWidget(category_);
     row->addWidget(search_);
     set_search_panel(search_panel);
+    // The print states the search the list was built with.
+    set_list_condition(list(), [this] {
+        return print_condition({{QStringLiteral("名称"), print_value(name_)},
+                                {QStringLiteral("品牌"), print_value(brand_)},
+                                {QStringLiteral("类别"), print_value(category_)}});
+    });
 
     connect(search_, &QPushButton::clicked, this, &ServiceItemWindow::fill_service_items);
     connect(list(), &DataGrid::header_clicked, this, &ServiceItemWindow::sort_service_item_list);
@@ -131,6 +138,7 @@ void ServiceItemWindow::fill_service_items()
     QList<QStringList> rows;
     if (query_service_items(code, filter, order.clause, rows))
         show_list_rows(rows);
+    keep_list_condition(list());
 }
 
 void ServiceItemWindow::sort_service_item_list(int column)

@@ -54,29 +54,46 @@ QString dialog_filter(const QString& name, const QString& suffix)
     return name + QStringLiteral("(*.") + suffix + QLatin1Char(')');
 }
 
-// The folder the backup command offers: sys.ini [设置] bf, else the program's
-// own backup folder, which a backup makes when missing; a restore only looks
-// there when it exists.
-QString backup_dialog_folder(bool make)
+// Where the backup command puts the backups by default, and where the
+// database's restore looks first: sys.ini [设置] bf, else the program's own
+// backup folder.
+QString default_backup_folder()
 {
     const QString bf = read_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"));
-    if (!bf.isEmpty())
-        return bf;
-    const QString own = program_path(QStringLiteral("backup"));
-    if (make)
-        QDir().mkpath(own);
-    else if (!QFileInfo(own).isDir())
-        return QString();
-    return own;
+    return bf.isEmpty() ? program_path(QStringLiteral("backup")) : bf;
 }
 
-QString ask_backup_file(bool save, const QString& filter)
+// The folder the backup command offers: the program's own backup folder is
+// made when missing; an archive's restore only looks there when it exists.
+QString backup_dialog_folder(bool make)
 {
-    const QString title = QString::fromUtf16(save ? kBackupDialogTitle : kRestoreDialogTitle);
+    const QString folder = default_backup_folder();
+    if (folder != program_path(QStringLiteral("backup")))
+        return folder;
+    if (make)
+        QDir().mkpath(folder);
+    else if (!QFileInfo(folder).isDir())
+        return QString();
+    return folder;
+}
+
+// The restore's dialog names where the backups are and where the password
+// that let the operator in is set, for the operator of another computer.
+QString restore_dialog_title(const QString& folder)
+{
+    return QString::fromUtf16(kRestoreDialogTitle) + QStringLiteral("（备份默认存放在：")
+           + QDir::toNativeSeparators(folder)
+           + QStringLiteral("；恢复密码在〔系统管理〕－〔系统设置〕－〔详细设置〕的“恢复密码”里设置）");
+}
+
+QString ask_backup_file(bool save, const QString& filter, const QString& caption = QString())
+{
+    const QString title =
+        !caption.isEmpty() ? caption : QString::fromUtf16(save ? kBackupDialogTitle : kRestoreDialogTitle);
     // A start folder given without its closing separator would be offered as
     // the file name when it does not exist.
     QString start = g_dialog_folder;
-    // A restore looks first where the backups are made.
+    // An archive's restore looks first where the backups are made.
     if (start.isEmpty() && !save)
         start = backup_dialog_folder(false);
     if (!start.isEmpty() && !start.endsWith(QLatin1Char('/')))
@@ -311,7 +328,11 @@ QString restore_target_path()
 bool restore_database_file()
 {
     WaitCursor wait;
-    const QString picked = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
+    // The database's restore opens where the backup command puts the backups
+    // by default, whatever folder another dialog of this run was left in.
+    g_dialog_folder = default_backup_folder();
+    const QString picked = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix),
+                                           restore_dialog_title(g_dialog_folder));
     if (picked.isEmpty())
         return true;
     // A FIFO (or anything but a regular file) picked, or beside the backup,

@@ -12,21 +12,15 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItemIterator>
 
-#include <cmath>
 
 namespace {
 
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 const QString kUpdateFailed = QStringLiteral("数据更新出错啦！");
 
-QString code_text(double value)
+QString code_text(qint64 value)
 {
-    return QString::number(std::llround(value));
-}
-
-bool same_number(double a, double b)
-{
-    return std::fabs(a - b) <= 0.0000001;
+    return QString::number(value);
 }
 
 // Table names reach SQL text: only a real table of the database.
@@ -115,9 +109,9 @@ QList<QTreeWidgetItem*> tree_items_in_order(QTreeWidget* tree)
     return items;
 }
 
-double tree_item_data(const QTreeWidgetItem* item)
+qint64 tree_item_data(const QTreeWidgetItem* item)
 {
-    return item ? item->data(0, kTreeDataRole).toDouble() : 0;
+    return item ? item->data(0, kTreeDataRole).toLongLong() : 0;
 }
 
 QString tree_item_code(const QTreeWidgetItem* item)
@@ -179,7 +173,7 @@ bool CodeTreeWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
 }
 
 std::optional<QList<CodeTreeItem>> read_code_tree(const QString& table, const QStringList& root_texts,
-                                                  const QList<double>& root_data, const QList<int>& images,
+                                                  const QList<qint64>& root_data, const QList<int>& images,
                                                   const QString& extra_condition, int show_codes)
 {
     const int image = images.isEmpty() ? 0 : images.first();
@@ -194,7 +188,7 @@ std::optional<QList<CodeTreeItem>> read_code_tree(const QString& table, const QS
         show_db_error(table, kQueryFailed);
     } else if (!root_texts.isEmpty()) {
         for (qsizetype i = 0; i < root_texts.size(); ++i) {
-            const double data = i < root_data.size() ? root_data[i] : 0;
+            const qint64 data = i < root_data.size() ? root_data[i] : 0;
             items.append({root_texts[i], image, data, 1});
             codes << code_text(data);
         }
@@ -230,11 +224,11 @@ std::optional<QList<CodeTreeItem>> read_code_tree(const QString& table, const QS
             const QString name = rs.text(QStringLiteral("MC"));
             const QString text =
                 show_codes == 1 ? rs.text(QStringLiteral("BH")) + QStringLiteral("     ") + name : name;
-            const double parent = text_to_number(rs.text(QStringLiteral("FXMBH")));
-            const double data = text_to_number(rs.text(QStringLiteral("XMBH")));
+            const qint64 parent = id_value(rs.text(QStringLiteral("FXMBH")));
+            const qint64 data = id_value(rs.text(QStringLiteral("XMBH")));
             qsizetype at = -1;
             for (qsizetype i = 0; i < items.size(); ++i)
-                if (same_number(items[i].data, parent)) {
+                if (items[i].data == parent) {
                     at = i;
                     break;
                 }
@@ -256,7 +250,7 @@ std::optional<QList<CodeTreeItem>> read_code_tree(const QString& table, const QS
             }
             while (self.next())
                 items.append({self.text(QStringLiteral("MC")), image,
-                              text_to_number(self.text(QStringLiteral("XMBH"))), 1});
+                              id_value(self.text(QStringLiteral("XMBH"))), 1});
             break;
         }
         // Parents that name each other in a ring would be read for ever.
@@ -293,7 +287,7 @@ void fill_tree_items(QTreeWidget* tree, const QList<CodeTreeItem>& items)
 }
 
 void load_code_tree(const QString& table, QTreeWidget* tree, const QStringList& root_texts,
-                    const QList<double>& root_data, const QList<int>& images, const QString& extra_condition,
+                    const QList<qint64>& root_data, const QList<int>& images, const QString& extra_condition,
                     int show_codes)
 {
     WaitCursor wait;
@@ -335,10 +329,9 @@ bool move_tree_item(const QString& table, const QString& code, int step)
             return true;
         });
     }
-    const double own = text_to_number(code);
     qsizetype at = -1;
     for (qsizetype i = 0; i < ids.size(); ++i)
-        if (same_number(text_to_number(ids[i]), own))
+        if (same_record_id(ids[i], code))
             at = i;
     const qsizetype other = at + step;
     if (at < 0 || other < 0 || other >= ids.size())
@@ -386,7 +379,7 @@ std::optional<qint64> add_tree_category(const QString& table, QTreeWidget* tree,
         return std::nullopt;
 
     auto* item = new QTreeWidgetItem(QStringList{name});
-    item->setData(0, kTreeDataRole, double(id));
+    item->setData(0, kTreeDataRole, id);
     set_tree_item_image(item, tree_item_image(parent));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     parent->addChild(item);

@@ -19,7 +19,7 @@
 struct CodeTreeItem {
     QString text;
     int image = 0;
-    double data = 0;
+    qint64 data = 0;  // the code (XMBH): an ID, read as an integer
     int level = 0;
 };
 
@@ -31,7 +31,7 @@ inline constexpr int kTreeImageRole = Qt::UserRole + 1;
 // 3 leaf, 4 folder.
 const QList<QIcon>& code_tree_icons();
 
-double tree_item_data(const QTreeWidgetItem* item);
+qint64 tree_item_data(const QTreeWidgetItem* item);
 // Every item of a tree in display order.
 QList<QTreeWidgetItem*> tree_items_in_order(QTreeWidget* tree);
 // The data as the code text it stands for ("12", "-1").
@@ -66,7 +66,7 @@ protected:
 // show_codes is 1. Nothing (std::nullopt) when there is no first level; the
 // message "没有找到主项目" has then been shown.
 std::optional<QList<CodeTreeItem>> read_code_tree(const QString& table, const QStringList& root_texts,
-                                                  const QList<double>& root_data, const QList<int>& images,
+                                                  const QList<qint64>& root_data, const QList<int>& images,
                                                   const QString& extra_condition, int show_codes);
 
 // Builds the tree from a flat list in display order: an item's parent is the
@@ -76,7 +76,7 @@ void fill_tree_items(QTreeWidget* tree, const QList<CodeTreeItem>& items);
 // Fills the tree from the table (read_code_tree, then fill_tree_items). When
 // there is no first level the tree keeps its content.
 void load_code_tree(const QString& table, QTreeWidget* tree, const QStringList& root_texts,
-                    const QList<double>& root_data, const QList<int>& images,
+                    const QList<qint64>& root_data, const QList<int>& images,
                     const QString& extra_condition = QString(), int show_codes = 0);
 
 // Moves the category one place down (+1) or up (-1) among its siblings; step 0

@@ -687,8 +687,13 @@ void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QW
 {
     if (!grid || !may_print_now(grid))
         return;
+    // A list whose window names no condition of its own prints the one its
+    // search kept: every list print states the search it was built with.
+    GridPrintHeading shown = heading;
+    if (shown.condition.isEmpty())
+        shown.condition = kept_list_condition(grid);
     // A character no installed font draws is said before the print is shown.
-    QString printed = heading.title + heading.condition + heading.total;
+    QString printed = shown.title + shown.condition + shown.total;
     for (int c = 0; c < grid->columnCount(); ++c)
         if (is_printed(*grid, c))
             for (int row = 0; row < grid->rowCount(); ++row)
@@ -696,7 +701,7 @@ void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QW
     if (const QString missing = characters_without_font(printed, body_font(kBodyPoints)); !missing.isEmpty())
         show_message(characters_without_font_message(missing), QString(), PromptIcon::None, owner);
     if (preview_handler()) {
-        preview_handler()(grid, heading);
+        preview_handler()(grid, shown);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -704,9 +709,9 @@ void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QW
     QPrintPreviewDialog dialog(&printer, owner);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
     const PreviewPrint print(grid, std::move(document_check));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [grid, &heading, &dialog, &print](QPrinter* target) {
-        draw_preview_request(&dialog, *target, print, [grid, &heading](QPrinter& on, QString* fault) {
-            return render_grid(*grid, on, heading, fault);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [grid, &shown, &dialog, &print](QPrinter* target) {
+        draw_preview_request(&dialog, *target, print, [grid, &shown](QPrinter& on, QString* fault) {
+            return render_grid(*grid, on, shown, fault);
         });
     });
     dialog.resize(1000, 760);

@@ -49,7 +49,8 @@ QString print_period(const QString& from, const QString& to);
 // boxes show by the time 打印 is pressed. The window names once how its
 // condition line is made of its boxes; its search keeps that line each time it
 // builds the list (paging and sorting keep it too); its print takes the kept
-// line. A list never searched prints no condition.
+// line (show_grid_print_preview takes it when the heading names no condition).
+// A list never searched prints no condition.
 void set_list_condition(DataGrid* grid, std::function<QString()> condition);
 void keep_list_condition(DataGrid* grid);
 // Keeps a line made at the search itself (a window whose line depends on which

@@ -22,6 +22,7 @@
 #include "storage/schema_upgrade.h"
 #include "storage/upgrade_journal.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,8 +38,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThreadPool>
@@ -119,6 +122,18 @@ LoginWindow::LoginWindow()
     // offered in a list, taken only when chosen).
     operators_->completer()->setCaseSensitivity(Qt::CaseSensitive);
     operators_->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    // The list of names leaves 系统密码 uncovered and closes when the focus
+    // leaves the name box: a click elsewhere in the window takes the focus
+    // there at once, never only closing the list (the password typed next
+    // would land in the name).
+    operators_->completer()->popup()->installEventFilter(this);
+    operators_->completer()->popup()->viewport()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QAbstractItemView* names = operators_->completer()->popup();
+        if (now && names->isVisible() && now != operators_ && now != operators_->lineEdit() && now != names
+            && !names->isAncestorOf(now))
+            names->hide();
+    });
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("密码编辑框"));
     password_->setEchoMode(QLineEdit::Password);
@@ -416,8 +431,40 @@ void LoginWindow::log_in_operator()
     open_main_window();  // hidden; its creation closes this window
 }
 
+void LoginWindow::keep_password_uncovered(QWidget* names) const
+{
+    // The list opens under the name box, where 系统密码 lies: it opens above
+    // the box instead, or beside it where the screen has no room above.
+    const QRect password(password_->mapToGlobal(QPoint(0, 0)), password_->size());
+    const QRect list = names->geometry();
+    if (!list.intersects(password))
+        return;
+    const QRect box(operators_->mapToGlobal(QPoint(0, 0)), operators_->size());
+    const QScreen* screen = operators_->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    QPoint at(list.left(), box.top() - list.height());
+    if (room.isValid() && at.y() < room.top())
+        at = QPoint(box.right() + 1, box.top());
+    if (at != list.topLeft())
+        names->move(at);
+}
+
 bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    QAbstractItemView* names = operators_->completer()->popup();
+    if (watched == names && (event->type() == QEvent::Show || event->type() == QEvent::Move
+                             || event->type() == QEvent::Resize))
+        keep_password_uncovered(names);
+    // A press anywhere while the list is open reaches the list (its viewport).
+    if ((watched == names || watched == names->viewport()) && event->type() == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        QWidget* target = names->rect().contains(names->mapFromGlobal(at)) ? nullptr : QApplication::widgetAt(at);
+        if (target && isAncestorOf(target) && (target->focusPolicy() & Qt::ClickFocus)) {
+            names->hide();
+            target->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress
         && (watched == operators_ || watched == operators_->lineEdit() || watched == date_)) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -42,6 +42,8 @@ protected:
     // once the check is over, never under the handler that runs it.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Moves the name box's completion list off 系统密码.
+    void keep_password_uncovered(QWidget* names) const;
 
 private:
     void read_first_icons_aside();

@@ -182,7 +182,7 @@ void PickerDialog::lay_out_list(int top_band_height, const QList<int>& widths, c
         w->setVisible(second_row);
 }
 
-void PickerDialog::load_tree(const QString& table, const QStringList& root_texts, const QList<double>& root_data)
+void PickerDialog::load_tree(const QString& table, const QStringList& root_texts, const QList<qint64>& root_data)
 {
     tree_->clear();
     load_code_tree(table, tree_, root_texts, root_data, {4});

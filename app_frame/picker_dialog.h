@@ -69,7 +69,7 @@ protected:
 private:
     void build();
     void lay_out_list(int top_band_height, const QList<int>& widths, const QStringList& titles);
-    void load_tree(const QString& table, const QStringList& root_texts, const QList<double>& root_data);
+    void load_tree(const QString& table, const QStringList& root_texts, const QList<qint64>& root_data);
     void add_record();
     bool pick_into(const PickerGridTarget& target);
 

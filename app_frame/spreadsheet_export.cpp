@@ -29,7 +29,8 @@ constexpr int kMaxExactDigits = 15;        // digits a double keeps exactly
 // text so the zero survives, and so does every text that is not a plain
 // decimal number or has more digits than a number keeps (ID card numbers).
 // A date as the program shows it ("2026-12-15", "2026-12-15 08:30",
-// "2026-12-15 08:30:00") becomes a date cell shown the same way.
+// "2026-12-15 08:30:00") becomes a date cell shown the same way when it is a
+// valid date and time; any other stays text as shown.
 void put_grid_text(XlsSheet& sheet, int row, int column, const QString& text)
 {
     static const QRegularExpression plain_number(QStringLiteral("^-?(?:[1-9][0-9]*|0)(?:\\.([0-9]+))?$"));
@@ -42,11 +43,13 @@ void put_grid_text(XlsSheet& sheet, int row, int column, const QString& text)
         const QTime at = time ? QTime::fromString(m.captured(1).mid(1), seconds ? QStringLiteral("HH:mm:ss")
                                                                                 : QStringLiteral("HH:mm"))
                               : QTime(0, 0);
-        // A moment of the calendar, as shown: no time zone moves it.
+        // A moment of the calendar, as shown: no time zone moves it. Only a
+        // real day and time of day becomes one ("2026-12-15 24:00" is no
+        // moment: a date cell would make it that day's midnight).
         const QDateTime when(day, at, Qt::UTC);
         const QString format = seconds ? QStringLiteral("yyyy-mm-dd hh:mm:ss")
                                        : time ? QStringLiteral("yyyy-mm-dd hh:mm") : QStringLiteral("yyyy-mm-dd");
-        if (sheet.set_date(row, column, when, format))
+        if (day.isValid() && at.isValid() && sheet.set_date(row, column, when, format))
             return;
     }
     const QRegularExpressionMatch match = plain_number.match(text);

@@ -1,6 +1,7 @@
 #include "finance/account_list_window.h"
 
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -37,6 +38,10 @@ AccountListWindow::AccountListWindow(QWidget* parent) : QDialog(parent)
     show_stopped_ = new QCheckBox(QStringLiteral("显示已停用数据"), this);
     show_stopped_->setObjectName(QStringLiteral("选择框_显示停用"));
     connect(show_stopped_, &QCheckBox::clicked, this, [this] { fill_account_list(); });
+    // The print says whether the stopped accounts were listed, either way.
+    set_list_condition(grid_, [this] {
+        return print_condition({{show_stopped_->text(), show_stopped_->isChecked() ? QStringLiteral("是") : QStringLiteral("否")}});
+    });
 
     parent_menu_ = new QMenu(QStringLiteral("父项目"), this);
     parent_menu_->setObjectName(QStringLiteral("父项目"));
@@ -92,6 +97,7 @@ void AccountListWindow::fill_account_list()
                                                    account_balance(code), id});
     }
     grid_->set_read_only(1, 0, grid_->last_row(), 4);
+    keep_list_condition(grid_);
 }
 
 QString AccountListWindow::current_id() const

@@ -44,9 +44,12 @@ bool month_total(const QString& staff_id, double& total)
                  {month + QStringLiteral("-01"), month + QStringLiteral("-31 23:59")}))
         return false;
     total = 0;
+    const qint64 own = id_value(staff_id);
     while (rs.next()) {
-        const QStringList ids = rs.text(1).split(QLatin1Char(' '));
-        total += rs.number(0) * static_cast<double>(ids.count(staff_id));
+        const QStringList ids = rs.text(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto times =
+            std::count_if(ids.begin(), ids.end(), [own](const QString& id) { return id_value(id) == own; });
+        total += rs.number(0) * static_cast<double>(times);
     }
     return true;
 }
@@ -103,7 +106,9 @@ void balance_order_fees(RepairOrderForm& form)
     if (is_multi_fee_state(form))
         form.set_field("HJJE", money_text(amount(form, "JCF") + amount(form, "CLF") + amount(form, "QTF")));
     else
-        form.set_field("JCF", money_text(inspection_fee_left(form)));
+        // A charge not yet typed (or below the fees) leaves no inspection fee,
+        // never a negative one; the audit still refuses such a charge.
+        form.set_field("JCF", money_text(std::max(0.0, round_money(inspection_fee_left(form)))));
 }
 
 void charge_from_inspection_fee(RepairOrderForm& form, bool settle_in_full)

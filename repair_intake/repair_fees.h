@@ -13,7 +13,8 @@
 bool is_multi_fee_state(const RepairOrderForm& form);
 
 // Brings the fees into step: HJJE := JCF + CLF + QTF in the multi-fee state,
-// otherwise JCF := HJJE - CLF - QTF (the charge the operator typed stands).
+// otherwise JCF := HJJE - CLF - QTF, never below 0 (the charge the operator typed
+// stands; one below the fees is refused at the audit).
 void balance_order_fees(RepairOrderForm& form);
 
 // An inspection fee the operator typed outside the multi-fee state: the charge

@@ -166,7 +166,7 @@ void ComplaintListWindow::query_complaints(const QString& table)
 void ComplaintListWindow::open_complaint_record()
 {
     const int row = grid_->currentRow();
-    if (row < 1 || text_to_number(grid_->cell_text(row, kIdColumn)) <= 0.0000001)
+    if (row < 1 || !is_record_id(grid_->cell_text(row, kIdColumn)))
         return;
     if (!check_right(QStringLiteral("2151"), true))
         return;

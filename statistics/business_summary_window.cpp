@@ -119,6 +119,8 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
     connect(refresh, &QPushButton::clicked, this, [this] { refresh_business_summary(); });
     connect(print, &QPushButton::clicked, this, [this] { print_business_summary(); });
     connect(grid_, &DataGrid::double_clicked, this, [this] { open_row_ledger(); });
+    // The figures shown are always those of the chosen tab's period.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { refresh_business_summary(); });
 
     // Created.
     const QDate business = datetime_date(g_business_date);

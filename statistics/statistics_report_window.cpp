@@ -597,7 +597,7 @@ void StatisticsReportWindow::show_category_tree()
 void StatisticsReportWindow::choose_category(QTreeWidgetItem* item)
 {
     category_->setText(item->text(0));
-    category_code_ = QString::number(static_cast<qint64>(tree_item_data(item)));
+    category_code_ = QString::number(tree_item_data(item));
     category_tree_->hide();
 }
 

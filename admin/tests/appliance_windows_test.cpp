@@ -375,18 +375,29 @@ TEST_F(ApplianceWindowTest, admin_registration_offers_the_four_windows)
         EXPECT_TRUE(window_registered(QString::fromUtf16(name)));
 }
 
-TEST_F(ApplianceWindowTest, print_hands_the_list_to_the_preview)
+// The print states the search the list was built with: the filter as it was
+// when the list was built, not as the box shows it at 打印.
+TEST_F(ApplianceWindowTest, print_hands_the_list_to_the_preview_with_its_search)
 {
     add_brand(QStringLiteral("海尔"), QStringLiteral("HE"));
-    QString title;
+    add_brand(QStringLiteral("美的"), QStringLiteral("MD"));
+    GridPrintHeading heading;
     int rows = 0;
-    set_grid_preview_handler([&](DataGrid* grid, const QString& t) {
-        title = t;
+    set_grid_preview_handler([&](DataGrid* grid, const GridPrintHeading& h) {
+        heading = h;
         rows = grid->rowCount();
     });
     ApplianceCategoryWindow w;
     w.print_list();
+    EXPECT_EQ(heading.title, QStringLiteral("厂家品牌"));
+    EXPECT_EQ(heading.condition, QString());
+    EXPECT_EQ(rows, 3);
+    w.filter_box()->setText(QStringLiteral("海"));
+    w.fill_appliance_list();
+    w.filter_box()->setText(QStringLiteral("美"));  // typed, not searched
+    w.print_list();
     set_grid_preview_handler({});
-    EXPECT_EQ(title, QStringLiteral("厂家品牌"));
+    EXPECT_EQ(heading.title, QStringLiteral("厂家品牌"));
+    EXPECT_EQ(heading.condition, QStringLiteral("品牌名称：海"));
     EXPECT_EQ(rows, 2);
 }

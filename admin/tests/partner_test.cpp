@@ -449,6 +449,10 @@ TEST_F(PartnerTest, saving_without_a_name_or_category_or_with_a_taken_number_sto
     add_partner(QStringLiteral("已有"), QStringLiteral("00000003#"));  // number T已有
     const QString counter = field(QStringLiteral("select NO from klb where KMC='khsj'"));
     PartnerEditWindow w(QStringLiteral("新增"));
+    // What the save refuses to leave empty is marked as required beforehand.
+    const QLabel* category_caption = w.findChild<QLabel*>(QStringLiteral("标签_分类设置"));
+    ASSERT_TRUE(category_caption);
+    EXPECT_TRUE(category_caption->text().contains(QStringLiteral("必选"))) << category_caption->text().toStdString();
     EXPECT_FALSE(w.save_partner());
     w.box(QStringLiteral("MC"))->setText(QStringLiteral("无分类"));
     EXPECT_FALSE(w.save_partner());

@@ -3,6 +3,7 @@
 #include "admin/service_item_edit_window.h"
 #include "admin/service_item_window.h"
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/session.h"
 #include "storage/ini_file.h"
 
@@ -110,6 +111,12 @@ TEST_F(ServiceItemWindowTest, save_new_keeps_code_boxes_and_unchosen_items_vanis
     w.brand_combo()->setCurrentIndex(w.brand_combo()->findData(brand.toLongLong()));
     w.fill_service_items();
     EXPECT_EQ(column_texts(w.list(), 1), QStringList{u"不制冷"_qs});
+    // Its print states the search.
+    GridPrintHeading printed;
+    set_grid_preview_handler([&](DataGrid*, const GridPrintHeading& h) { printed = h; });
+    w.print_list();
+    set_grid_preview_handler({});
+    EXPECT_EQ(printed.condition, QStringLiteral("品牌：海尔"));
     w.brand_combo()->setCurrentIndex(0);  // the empty top item
     w.fill_service_items();
     EXPECT_EQ(column_texts(w.list(), 1), (QStringList{u"不制冷"_qs, u"漏水"_qs}));

@@ -747,6 +747,30 @@ protected:
     QStringList opened;
 };
 
+// Another computer's operator restores: the dialog opens where the backup
+// command puts the backups (not where another dialog of this run was left),
+// names that folder and says where the restore password is set.
+TEST_F(RestoreTest, the_restore_opens_where_backups_are_made_and_names_where_its_password_is_set)
+{
+    g_operator_rights = QStringLiteral("#1101=1#1111=1#");
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("elsewhere"))));
+    prompts->accept(home_path(QStringLiteral("elsewhere/templates.dyj")));
+    backup_print_templates();
+    prompts->shown.clear();
+    prompts->accept();
+    prompts->accept(QStringLiteral("947"));
+    prompts->reject();
+    confirm_restore_with_password();
+    const auto dialog = std::find_if(prompts->shown.begin(), prompts->shown.end(),
+                                     [](const PromptRequest& r) { return r.kind == PromptKind::OpenFile; });
+    ASSERT_NE(dialog, prompts->shown.end()) << prompts->texts().join(';').toStdString();
+    EXPECT_EQ(dialog->initial, home_path(QStringLiteral("backup/")));
+    EXPECT_TRUE(dialog->text.contains(QDir::toNativeSeparators(home_path(QStringLiteral("backup")))))
+        << dialog->text.toStdString();
+    EXPECT_TRUE(dialog->text.contains(QStringLiteral("恢复密码在〔系统管理〕－〔系统设置〕－〔详细设置〕")))
+        << dialog->text.toStdString();
+}
+
 TEST_F(RestoreTest, good_backup_replaces_the_database_and_ends_the_program)
 {
     const QString backup = home_path(QStringLiteral("good.wak"));
@@ -770,7 +794,7 @@ TEST_F(RestoreTest, good_backup_replaces_the_database_and_ends_the_program)
     const auto dialog = std::find_if(prompts->shown.begin(), prompts->shown.end(),
                                      [](const PromptRequest& r) { return r.kind == PromptKind::OpenFile; });
     ASSERT_NE(dialog, prompts->shown.end());
-    EXPECT_EQ(dialog->text, QStringLiteral("请选择要恢复的备份文件"));
+    EXPECT_TRUE(dialog->text.startsWith(QStringLiteral("请选择要恢复的备份文件"))) << dialog->text.toStdString();
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(g_database.is_open());
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));

@@ -224,7 +224,7 @@ TEST_F(CodeTrees, new_category_is_named_and_ordered_after_its_siblings)
               QStringLiteral("分类/%1/%2/1").arg(*child).arg(resistor->data(0, kTreeDataRole).toLongLong()));
     EXPECT_EQ(tree.currentItem()->parent(), resistor);
     EXPECT_EQ(tree.currentItem()->text(0), "分类");
-    EXPECT_EQ(tree_item_data(tree.currentItem()), double(*child));
+    EXPECT_EQ(tree_item_data(tree.currentItem()), *child);
 
     // A sibling of 电阻 follows it.
     tree.setCurrentItem(resistor);

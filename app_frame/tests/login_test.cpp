@@ -18,7 +18,9 @@
 #include "app_frame/stored_records.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
@@ -298,6 +300,38 @@ TEST_F(LoginTest, a_typed_name_stays_as_typed_beside_names_that_resemble_it)
     w->log_in_operator();
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
     EXPECT_EQ(g_operator_id, abc);
+}
+
+// A newcomer types the start of his name and the completion list opens over
+// 系统密码. His click into 系统密码, as the window system delivers it (to the
+// window, where an open list takes it first), closes the list and puts the
+// focus there: what he types then lands in 系统密码, not in the name.
+TEST_F(LoginTest, a_click_into_the_password_while_the_name_s_completion_is_shown_lands_there)
+{
+    add_operator(QStringLiteral("王五"), QStringLiteral("1"));
+    add_operator(QStringLiteral("王六"), QStringLiteral("2"));
+    LoginWindow* w = open_login();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+    QLineEdit* name = w->operator_combo()->lineEdit();
+    QLineEdit* password = w->password_edit();
+    name->setFocus();
+    name->clear();
+    password->clear();
+    QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QChar(u'王'), Qt::NoModifier);
+    QAbstractItemView* list = w->operator_combo()->completer()->popup();
+    // Shown as the window system shows a list: it holds the keyboard.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && QGuiApplication::focusWindow() == list->windowHandle(); }, 30000));
+
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, password->mapTo(w, password->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible() && password->hasFocus(); }, 30000));
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_1})
+        QTest::keyClick(w->windowHandle(), key);
+    EXPECT_EQ(password->text(), QStringLiteral("x1"));
+    EXPECT_EQ(name->text(), QStringLiteral("王"));
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_P(PasswordFormTest, password_with_trailing_blank_is_wrong)

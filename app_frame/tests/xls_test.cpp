@@ -635,7 +635,8 @@ TEST_F(XlsFiles, dates_are_written_as_date_cells)
     auto grid = make_grid({{QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("ID")},
                            {QStringLiteral("2026-12-15"), QStringLiteral("2026-12-15 08:30"), QStringLiteral("1")},
                            {QStringLiteral("2026-12-15 08:30:45"), QStringLiteral("1899-12-31"), QStringLiteral("2")},
-                           {QStringLiteral("2026-02-30"), QStringLiteral("2026-1-5"), QStringLiteral("3")}});
+                           {QStringLiteral("2026-02-30"), QStringLiteral("2026-1-5"), QStringLiteral("3")},
+                           {QStringLiteral("2026-12-15 24:00"), QStringLiteral("2026-12-15 08:30:60"), QStringLiteral("4")}});
     ASSERT_TRUE(write_grid_to_xls(*grid, path("dates.xls")));
     XlsReader reader;
     ASSERT_TRUE(reader.open(path("dates.xls")));
@@ -644,7 +645,8 @@ TEST_F(XlsFiles, dates_are_written_as_date_cells)
     expect_rows(rows, {{text(QStringLiteral("日期")), text(QStringLiteral("时间"))},
                        {text(QStringLiteral("2026-12-15")), text(QStringLiteral("2026-12-15 08:30:00"))},
                        {text(QStringLiteral("2026-12-15 08:30:45")), text(QStringLiteral("1899-12-31"))},
-                       {text(QStringLiteral("2026-02-30")), text(QStringLiteral("2026-1-5"))}});
+                       {text(QStringLiteral("2026-02-30")), text(QStringLiteral("2026-1-5"))},
+                       {text(QStringLiteral("2026-12-15 24:00")), text(QStringLiteral("2026-12-15 08:30:60"))}});
 
     // The cells themselves: NUMBER records holding the day numbers, texts as shared strings.
     const double day = QDate(1899, 12, 30).daysTo(QDate(2026, 12, 15));
@@ -664,7 +666,7 @@ TEST_F(XlsFiles, dates_are_written_as_date_cells)
     ASSERT_EQ(numbers.size(), expected.size());
     for (const auto& [at, value] : expected)
         EXPECT_NEAR(numbers[at], value, 1e-9) << at.first << "," << at.second;
-    for (const std::pair<int, int> at : {std::pair{2, 1}, std::pair{3, 0}, std::pair{3, 1}})
+    for (const std::pair<int, int> at : {std::pair{2, 1}, std::pair{3, 0}, std::pair{3, 1}, std::pair{4, 0}, std::pair{4, 1}})
         EXPECT_TRUE(texts.count(at)) << at.first << "," << at.second;
 }
 

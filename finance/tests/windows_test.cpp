@@ -206,8 +206,15 @@ TEST_F(AccountList, lists_accounts_with_balances_and_leaves_out_groups_stopped_a
     window.show();
     // 1002 has no child the operator may see... but it has one: a group is never listed.
     EXPECT_EQ(grid_rows(window.grid(), 0, 3), QStringList{"1001001|现金|0|650"});
+    // Its print says, either way, whether the stopped accounts were listed.
+    QStringList printed;
+    set_grid_preview_handler([&](DataGrid*, const GridPrintHeading& h) { printed << h.title + "|" + h.condition; });
+    window.run_account_list_toolbar(6);
     child<QCheckBox>(&window, u"选择框_显示停用")->click();
     EXPECT_EQ(grid_rows(window.grid(), 0, 3), (QStringList{"1001001|现金|0|650", "1001002|旧钱箱||0"}));
+    window.run_account_list_toolbar(6);
+    set_grid_preview_handler({});
+    EXPECT_EQ(printed, (QStringList{"帐户|显示已停用数据：否", "帐户|显示已停用数据：是"}));
 
     exec(QStringLiteral("delete from kjkm where ID=?"), {refused});
     window.fill_account_list();
@@ -324,6 +331,20 @@ TEST_F(ChartOfAccounts, an_account_at_the_top_of_the_id_range_the_operator_may_n
     EXPECT_FALSE(texts.contains(QStringLiteral("1002008     不可用银行")));
     EXPECT_TRUE(texts.contains(QStringLiteral("1002009     可用银行")));
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(';').toStdString();
+
+    // The tree knows each item by its own ID: the shown one is found, chosen
+    // and its balance read by its ID, never its neighbour's.
+    g_operator_rights.clear();
+    window.fill_chart_tree();
+    set_opening(below, 70);
+    QTreeWidgetItem* shown = window.find_item(below);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(0), QStringLiteral("1002009     可用银行"));
+    window.tree()->setCurrentItem(shown);
+    EXPECT_EQ(child<QLineEdit>(&window, u"编辑框1")->text(), QStringLiteral("70"));
+    QTreeWidgetItem* hidden_before = window.find_item(top);
+    ASSERT_TRUE(hidden_before);
+    EXPECT_EQ(hidden_before->text(0), QStringLiteral("1002008     不可用银行"));
 }
 
 TEST_F(ChartOfAccounts, stopped_view_and_adding_a_child_reselects_the_parent)

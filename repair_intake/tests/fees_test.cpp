@@ -64,7 +64,7 @@ TEST_F(OrderFees, a_saved_order_shows_its_subject_postings_in_the_multi_fee_stat
     EXPECT_EQ(form.field("HJJE"), QStringLiteral("42.50"));
 }
 
-TEST_F(OrderFees, single_charge_leaves_the_remainder_as_inspection_fee)
+TEST_F(OrderFees, single_charge_leaves_the_remainder_as_inspection_fee_never_below_zero)
 {
     RepairOrderForm form = money_form();
     struct Case {
@@ -73,8 +73,10 @@ TEST_F(OrderFees, single_charge_leaves_the_remainder_as_inspection_fee)
         const char* other;
         const char* inspection;
     };
+    // A charge below the fees (or none typed yet) leaves no inspection fee,
+    // never a negative one.
     for (const Case& c : {Case{"100", "30", "0", "70.00"}, Case{"120", "30", "0", "90.00"},
-                          Case{"20", "30", "5", "-15.00"}, Case{"", "", "", "0.00"}}) {
+                          Case{"20", "30", "5", "0.00"}, Case{"", "0", "15", "0.00"}, Case{"", "", "", "0.00"}}) {
         form.set_field("HJJE", QString::fromUtf8(c.charge));
         form.set_field("CLF", QString::fromUtf8(c.material));
         form.set_field("QTF", QString::fromUtf8(c.other));
@@ -222,8 +224,8 @@ TEST_F(OrderCommission, the_first_matching_line_of_the_scheme_is_evaluated)
 
 TEST_F(OrderCommission, a_warranty_order_charged_nothing_gives_its_repairman_no_negative_commission)
 {
-    // The charge 0 leaves 检查费 at 0 - 90 (parts claimed from the maker): the
-    // 检查费 term then earned -9.00 before.
+    // The charge 0 against 90 of parts claimed from the maker: 检查费 stays at
+    // 0, never 0 - 90, and the 检查费 term earns nothing (once -9.00).
     add_line(line(QStringLiteral("保内"), QStringLiteral("1"), QStringLiteral("<检查费>×10%+<材料费>×0%")));
     RepairOrderForm form = new_form();
     form.set_field("BX", QStringLiteral("保内"));
@@ -232,7 +234,7 @@ TEST_F(OrderCommission, a_warranty_order_charged_nothing_gives_its_repairman_no_
     form.set_field("HJJE", QStringLiteral("0"));
     form.set_field("CLF", QStringLiteral("90"));
     recalc_order_fees(form, false);
-    EXPECT_EQ(form.field("JCF"), QStringLiteral("-90.00"));
+    EXPECT_EQ(form.field("JCF"), QStringLiteral("0.00"));
     EXPECT_EQ(form.staff[0].commission, QStringLiteral("0.00"));
     // A charge above the parts still earns its share.
     form.set_field("HJJE", QStringLiteral("150"));

@@ -2,6 +2,8 @@
 
 #include "admin/operation_log_query.h"
 #include "app_frame/data_grid.h"
+#include "app_frame/datetime.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"
@@ -692,6 +694,23 @@ TEST_F(StatisticsWindows, business_summary_shows_its_rows_and_applies_the_date_f
     EXPECT_EQ(read_ini(g_config_path, QStringLiteral("查询日期"), QStringLiteral("经营状况查询日期")), QStringLiteral("WGRQ"));
     w.grid()->setCurrentCell(2, 1);
     w.open_row_ledger();  // no account code: nothing opens
+}
+
+// Choosing a tab shows that tab's own period at once: the month's figures under
+// the month's heading, the day's back under the day's, each print saying which.
+TEST_F(StatisticsWindows, business_summary_shows_the_chosen_tab_s_own_period_at_once)
+{
+    g_business_date = make_datetime(QDate(2026, 3, 20));
+    exec(QStringLiteral("insert into wxsj (KID, RQ, WGRQ, HJJE) values ('1', '2026-03-05 09:00', '', 120)"));
+    exec(QStringLiteral("insert into wxsj (KID, RQ, WGRQ, HJJE) values ('1', '2026-03-20 10:00', '', 30)"));
+    BusinessSummaryWindow w;
+    EXPECT_EQ(w.grid()->cell_text(2, 2), QStringLiteral("30.00"));
+    w.tabs()->setCurrentIndex(1);
+    EXPECT_EQ(w.grid()->cell_text(2, 2), QStringLiteral("150.00"));
+    EXPECT_TRUE(kept_list_condition(w.grid()).contains(QStringLiteral("2026年3月"))) << kept_list_condition(w.grid()).toStdString();
+    w.tabs()->setCurrentIndex(0);
+    EXPECT_EQ(w.grid()->cell_text(2, 2), QStringLiteral("30.00"));
+    EXPECT_TRUE(kept_list_condition(w.grid()).contains(QStringLiteral("2026-03-20"))) << kept_list_condition(w.grid()).toStdString();
 }
 
 // Two years of months on the trend chart, in a view as low as the window lets
