@@ -124,25 +124,6 @@ const QString kPieceColumns = QStringLiteral(
     "(select MC from dqpp where dqpp.ID = wxsj.DWID), (select MC from ygsj where ygsj.ID = wxsj.DWID), "
     "(select MC from kfsj where kfsj.ID = wxsj.DWID)");
 
-// The statements of the least and the largest ID of a period's documents,
-// a week of its dates each (SlicedCount::set_id_bounds_sql): `from` and `to`
-// the period's quoted texts, "yyyy-MM-dd..." within the quotes.
-QStringList period_id_bounds(const QString& from, const QString& to)
-{
-    const QString bounds = QStringLiteral("select min(ID), max(ID) from wxsj where %1 and %2");
-    const QDate first = QDate::fromString(from.mid(1, 10), Qt::ISODate);
-    const QDate last = QDate::fromString(to.mid(1, 10), Qt::ISODate);
-    QStringList parts;
-    QString lower = QStringLiteral("RQ>=") + from;
-    if (first.isValid() && last.isValid())
-        for (QDate week = first.addDays(7); week <= last; week = week.addDays(7)) {
-            const QString start = sql_text(week.toString(Qt::ISODate));
-            parts << bounds.arg(lower, QStringLiteral("RQ<") + start);
-            lower = QStringLiteral("RQ>=") + start;
-        }
-    return parts << bounds.arg(lower, QStringLiteral("RQ<=") + to);
-}
-
 // Adds a row of the page's columns (kPieceColumns) to the page, `text(column)`
 // its texts, `number(column)` its figures.
 template <typename Text, typename Number>
@@ -213,7 +194,8 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
         if (dates.hasMatch()) {
             sliced = QStringLiteral("+RQ>=%1 and +RQ<=%2").arg(dates.captured(1), dates.captured(2))
                      + condition.mid(dates.capturedLength());
-            counter->set_id_bounds_sql(period_id_bounds(dates.captured(1), dates.captured(2)));
+            counter->set_id_bounds_sql(
+                period_id_bounds(QStringLiteral("wxsj"), dates.captured(1), dates.captured(2)));
         } else {
             counter->set_id_bounds_sql({});
         }

@@ -3,6 +3,7 @@
 #include "storage/database.h"
 #include "storage/sliced_count.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -100,4 +101,32 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
         page.total = std::max<qint64>(page.total, offset + page.rows.size());
     page.ok = true;
     return page;
+}
+
+QStringList period_id_bounds(const QString& table, const QString& from, const QString& to)
+{
+    const QString bounds = QStringLiteral("select min(ID), max(ID) from ") + table + QStringLiteral(" where %1 and %2");
+    const QDate first = QDate::fromString(from.mid(1, 10), Qt::ISODate);
+    const QDate last = QDate::fromString(to.mid(1, 10), Qt::ISODate);
+    QStringList parts;
+    QString lower = QStringLiteral("RQ>=") + from;
+    if (first.isValid() && last.isValid())
+        for (QDate week = first.addDays(7); week <= last; week = week.addDays(7)) {
+            const QString start = sql_text(week.toString(Qt::ISODate));
+            parts << bounds.arg(lower, QStringLiteral("RQ<") + start);
+            lower = QStringLiteral("RQ>=") + start;
+        }
+    return parts << bounds.arg(lower, QStringLiteral("RQ<=") + to);
+}
+
+PeriodCondition period_condition(const QString& table, const QString& from, const QString& to,
+                                 const QString& further)
+{
+    const QString first = sql_text(from);
+    const QString last = sql_text(to);
+    PeriodCondition c;
+    c.test = QStringLiteral("RQ>=") + first + QStringLiteral(" and RQ<=") + last + further;
+    c.sliced = QStringLiteral("+RQ>=") + first + QStringLiteral(" and +RQ<=") + last + further;
+    c.id_bounds = period_id_bounds(table, first, last);
+    return c;
 }
