@@ -3,8 +3,10 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/stored_records.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -30,38 +32,29 @@ QString anywhere(const QString& text)
 LogCondition operation_log_condition(const QDate& from, const QDate& to, const QString& operator_text,
                                      const QString& action_text, const QString& order_id)
 {
-    LogCondition c;
-    c.sql = QStringLiteral("RQ>=? and RQ<=? and MC like ? escape '\\' and SZ like ? escape '\\'");
-    c.params = {day_text(from), end_of_day_text(to), anywhere(operator_text), anywhere(action_text)};
-    if (!order_id.isEmpty()) {
-        c.sql += QStringLiteral(" and DJID=?");
-        c.params << order_id;
-    }
+    QString further = QStringLiteral(" and MC like %1 escape '\\' and SZ like %2 escape '\\'")
+                          .arg(sql_text(anywhere(operator_text)), sql_text(anywhere(action_text)));
+    if (!order_id.isEmpty())
+        further += QStringLiteral(" and DJID=") + sql_text(order_id);
+    LogCondition c = period_condition(kTable, day_text(from), end_of_day_text(to), further);
+    if (!order_id.isEmpty())
+        c.id_bounds = {QStringLiteral("select min(ID), max(ID) from czjl where DJID=") + sql_text(order_id)};
     return c;
 }
 
-bool read_operation_log_page(const LogCondition& condition, int offset, int page_size, int& total,
-                             QList<LogRow>& rows)
+SlicedPage read_operation_log_page(SlicedCount& counter, const LogCondition& condition, int offset, int page_size,
+                                   qint64 spent)
 {
-    rows.clear();
-    total = 0;
-    RecordSet count;
-    if (!count.open(QStringLiteral("select count(*) from czjl where ") + condition.sql, condition.params) ||
-        !count.next())
-        return show_db_error(kTable, QStringLiteral("数据查询出错啦！"));
-    total = static_cast<int>(count.number(0));
-    count.close();
-
-    RecordSet rs;
-    QVariantList params = condition.params;
-    params << std::max(offset, 0) << std::max(page_size, 1);
-    if (!rs.open(QStringLiteral("select ID, RQ, MC, SZ from czjl where ") + condition.sql +
-                     QStringLiteral(" order by ID desc limit ?, ?"),
-                 params))
-        return show_db_error(kTable, QStringLiteral("数据查询出错啦！"));
-    while (rs.next())
-        rows << LogRow{rs.text(0), rs.text(1), rs.text(2), rs.text(3)};
-    return true;
+    counter.set_id_bounds_sql(condition.id_bounds);
+    // A count that holds no slices reads the page through the date index.
+    const SlicedPage page = read_sliced_page(
+        g_database, counter, kTable, QStringLiteral("where ") + condition.sliced + QStringLiteral(" order by ID desc"),
+        QStringLiteral("ID, RQ, MC, SZ"), std::max(offset, 0), std::max(page_size, 1), spent,
+        QStringLiteral("select ID, RQ, MC, SZ from czjl where ") + condition.test
+            + QStringLiteral(" order by ID desc limit ?, ?"));
+    if (!page.ok)
+        show_db_error(kTable, QStringLiteral("数据查询出错啦！"));
+    return page;
 }
 
 int log_page_count(int total, int page_size)
@@ -71,14 +64,16 @@ int log_page_count(int total, int page_size)
     return std::max(1, (total + page_size - 1) / page_size);
 }
 
-QString log_page_label(int total, int offset, int page_size)
+QString log_page_label(qint64 total, int offset, int page_size, bool counted)
 {
     const int page = page_size > 0 ? offset / page_size + 1 : 1;
-    return QStringLiteral("共计： %1条  第 %2/%3页   每页显示： %4")
+    const QString more = counted ? QString() : QStringLiteral("…");
+    return QStringLiteral("共计： %1%5条  第 %2/%3%5页   每页显示： %4")
         .arg(total)
         .arg(page)
-        .arg(log_page_count(total, page_size))
-        .arg(page_size);
+        .arg(log_page_count(static_cast<int>(std::min<qint64>(total, std::numeric_limits<int>::max())), page_size))
+        .arg(page_size)
+        .arg(more);
 }
 
 bool clean_operation_log(const QDate& from, const QDate& to, bool include_document_rows)

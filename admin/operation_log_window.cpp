@@ -12,6 +12,7 @@
 #include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -44,6 +45,18 @@ OperationLogWindow::OperationLogWindow(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("OperationLogWindow"));
     setWindowTitle(QStringLiteral("操作日志"));
     resize(830, 560);  // the four columns side by side
+    // The count goes on between events: its total follows on the page
+    // label, and a page shown waiting for its rows is read once they are
+    // counted.
+    counter_ = new SlicedCount(g_database, this);
+    connect(counter_, &SlicedCount::page_total_changed, this,
+            [this](qint64 total, bool final, int, int rows, int page_size) {
+                show_log_total(total, final, rows, page_size);
+            });
+    connect(counter_, &SlicedCount::page_ready, this,
+            [this] { fill_operation_log(page_offset_, effective_page_size(), condition_); });
+    connect(counter_, &SlicedCount::failed, this,
+            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
 
     // Search area.
     from_ = new_date_box(QStringLiteral("日期框1"), this);
@@ -156,6 +169,8 @@ OperationLogWindow::~OperationLogWindow()
 void OperationLogWindow::build_log_query(int index)
 {
     if (index == 0) {
+        // The page's reading within the turn counts the condition's working out.
+        counter_->begin_page_turn();
         condition_ = operation_log_condition(from_->date(), to_->date(), operator_->text(), action_->toPlainText(),
                                              g_log_order_id);
         // The boxes show the current row's operator and text once a row is
@@ -176,31 +191,50 @@ bool OperationLogWindow::fill_operation_log(int offset, int page_size, const Log
 {
     previous_->setEnabled(false);
     next_->setEnabled(false);
-    WaitCursor wait;
-    int total = 0;
-    QList<LogRow> rows;
-    if (!read_operation_log_page(condition, offset, page_size, total, rows))
-        return false;
-    page_label_->setText(log_page_label(total, offset, page_size));
-
-    {
-        const QSignalBlocker quiet(grid_);
-        grid_->setRowCount(1);
-        for (const LogRow& r : rows) {
-            const int row = grid_->append_row();
-            grid_->set_row_texts(row, {QString::number(row), r.date, r.operator_, r.action, r.id});
-        }
-        grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column());
-    }
+    offset = std::max(offset, 0);
     condition_ = condition;
     page_offset_ = offset;
+    const SlicedPage page =
+        read_operation_log_page(*counter_, condition, offset, page_size, counter_->take_page_turn_ms());
+    if (!page.ok) {
+        counter_->stop();
+        grid_->cancel_filling();
+        grid_->setRowCount(1);
+        return false;
+    }
+    if (page.counted)
+        counter_->leave_page();
+    else
+        counter_->follow_page(page.follow_offset, static_cast<int>(page.rows.size()), page_size, page.waiting);
+    // The rows on screen at once, the others a step at a time between events.
+    QList<GridRow> rows;
+    rows.reserve(page.rows.size());
+    for (const QStringList& r : page.rows)
+        rows.append({{QString::number(rows.size() + 1), r[LogDate], r[LogOperator], r[LogAction], r[LogId]},
+                     QColor()});
+    {
+        const QSignalBlocker quiet(grid_);
+        grid_->cancel_filling();
+        grid_->setRowCount(1);
+        grid_->set_rows(1, std::move(rows));
+    }
+    show_log_total(page.total, page.counted, static_cast<int>(page.rows.size()), page_size);
     previous_->setEnabled(offset - page_size >= 0);
-    next_->setEnabled(offset + page_size < total);
     if (grid_->last_row() >= 1) {
         grid_->setCurrentCell(1, 1);
         show_row_detail(1);
     }
     return true;
+}
+
+void OperationLogWindow::show_log_total(qint64 total, bool counted, int rows, int page_size)
+{
+    // Counted so far, the total holds the page at least; a full page leaves
+    // the next one open.
+    if (!counted)
+        total = std::max<qint64>(total, static_cast<qint64>(page_offset_) + rows);
+    page_label_->setText(log_page_label(total, page_offset_, page_size, counted));
+    next_->setEnabled(counted ? page_offset_ + page_size < total : rows >= page_size);
 }
 
 void OperationLogWindow::previous_page()

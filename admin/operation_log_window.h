@@ -16,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolBar;
+class SlicedCount;
 
 class OperationLogWindow : public QDialog {
     Q_OBJECT
@@ -25,7 +26,9 @@ public:
 
     // Toolbar: 0 searches, 2 exports, 3 prints; other indices do nothing.
     void build_log_query(int index);
-    // Shows the page of the condition at the offset; false after a failed query.
+    // Shows the page of the condition at the offset, its total counted
+    // between events and a page whose rows are not counted yet shown once
+    // they are; false after a failed query.
     bool fill_operation_log(int offset, int page_size, const LogCondition& condition);
     void previous_page();
     void next_page();
@@ -49,11 +52,16 @@ public:
     QDateEdit* clean_to_box() const { return clean_to_; }
     QCheckBox* include_orders_box() const { return include_orders_; }
     int page_offset() const { return page_offset_; }
+    // The condition of the last search, which the page buttons page through.
+    const LogCondition& condition() const { return condition_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The page label and the next-page button of the page shown, its total
+    // counted so far (or final).
+    void show_log_total(qint64 total, bool counted, int rows, int page_size);
     void show_row_detail(int row);
     void place_clean_panel();
 
@@ -74,6 +82,8 @@ private:
 
     LogCondition condition_;  // of the last search, for the page buttons
     int page_offset_ = 0;
+    // The count of the search shown, read in slices between events.
+    SlicedCount* counter_ = nullptr;
 };
 
 void register_operation_log_window();

@@ -13,6 +13,8 @@
 #include "finance/finance_ui.h"
 #include "finance/opening_balance_edit_window.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
+#include "storage/sliced_page.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -39,11 +41,19 @@ QString opening_sum(const QString& key_column, const QString& id)
     return s.isEmpty() ? QStringLiteral("0") : s;
 }
 
-// The number of rows of a query; 0 when it fails.
-int row_total(const QString& sql)
+// The lists of the first two tabs (table, condition, columns): every part,
+// and the partners not stopped.
+struct OpeningList {
+    const char* table;
+    const char* listed;
+};
+const OpeningList kLists[] = {{"pjsj", "where ID is not null order by ID"},
+                              {"khsj", "where XS is not '真' order by ID"}};
+
+QString list_columns(int page)
 {
-    RecordSet rs;
-    return rs.open(sql) && rs.next() ? static_cast<int>(rs.number(0)) : 0;
+    return page == 0 ? QStringLiteral("ID,BH,PJCB,MC,XH,GG,JLDW,JHJ")
+                     : QStringLiteral("ID,BH,MC,") + customer_phone_sql() + QStringLiteral(",LXDZ");
 }
 
 } // namespace
@@ -81,6 +91,13 @@ OpeningBalanceWindow::OpeningBalanceWindow(QWidget* parent) : QDialog(parent)
     connect(previous_, &QPushButton::clicked, this, [this] { previous_page(); });
     connect(next_, &QPushButton::clicked, this, [this] { next_page(); });
     connect(grid_, &DataGrid::double_clicked, this, [this](int row, int) { open_opening_entry(row); });
+    // The records of a list are counted between events; a page shown waiting
+    // for its rows is read once they are counted.
+    counter_ = new SlicedCount(g_database, this);
+    connect(counter_, &SlicedCount::progressed, this, [this] { show_opening_count(); });
+    connect(counter_, &SlicedCount::page_ready, this, [this] { fill_opening_balance_page(offset_, g_page_size); });
+    connect(counter_, &SlicedCount::failed, this,
+            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
 
     the_list() = this;
     change_opening_page(tabs_->currentIndex());
@@ -117,61 +134,75 @@ void OpeningBalanceWindow::change_opening_page(int page)
                     {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("期初金额"), QStringLiteral("ID")});
         break;
     }
+    // The page's reading within the turn counts the grid's laying out.
+    counter_->begin_page_turn();
     fill_opening_balance_page(0, g_page_size);
 }
 
 void OpeningBalanceWindow::fill_opening_balance_page(int offset, int count)
 {
     WaitCursor wait;
-    previous_->setEnabled(true);
-    next_->setEnabled(true);
+    previous_->setEnabled(false);
+    next_->setEnabled(false);
     grid_->setRowCount(1);
     const int page = tabs_->currentIndex();
-    offset = std::max(offset, 0);
-    RecordSet rs;
-    int total = 0;
-    if (page == 0) {
-        total = row_total(QStringLiteral("select count(*) from pjsj"));
-        if (!rs.open(QStringLiteral("select ID,BH,PJCB,MC,XH,GG,JLDW,JHJ from pjsj limit ?,?"), {offset, count}))
-            return;
-        while (rs.next()) {
-            const QString id = rs.text(0);
-            grid_->set_row_texts(grid_->append_row(), {rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5),
-                                                       rs.text(6), opening_sum(QStringLiteral("PJID"), id),
-                                                       rs.text(7), id});
-        }
-        widen_column_to_texts(grid_, 2);  // part names shown whole
-    } else if (page == 1) {
-        // Stopped partners are left out.
-        const QString condition = QStringLiteral(" from khsj where XS is not '真'");
-        total = row_total(QStringLiteral("select count(*)") + condition);
-        if (!rs.open(QStringLiteral("select ID,BH,MC,") + customer_phone_sql() + QStringLiteral(",LXDZ") + condition
-                         + QStringLiteral(" limit ?,?"),
-                     {offset, count}))
-            return;
-        while (rs.next()) {
-            const QString id = rs.text(0);
-            const QString s = opening_sum(QStringLiteral("DWID"), id);
-            const double value = text_to_number(s);
-            const QString shown = plain_number_text(std::fabs(value));
-            const bool receivable = value > 0.0000001;
-            grid_->set_row_texts(grid_->append_row(), {rs.text(1), rs.text(2), rs.text(3), rs.text(4),
-                                                       receivable ? shown : QString(),
-                                                       receivable ? QString() : shown, id});
-        }
-    } else {
+    if (page > 1) {
+        counter_->stop();
         // Exactly the cash and bank accounts the documents' 帐户 lists offer.
         if (const auto accounts = rights_filtered_records(QStringLiteral("kjkm"), document_account_condition()))
             for (const ChoosableRecord& a : *accounts)
                 grid_->set_row_texts(grid_->append_row(),
                                      {a.code, a.name, opening_sum(QStringLiteral("ZHID"), a.id), a.id});
-        previous_->setEnabled(false);
-        next_->setEnabled(false);
         return;
     }
+    offset = std::max(offset, 0);
     offset_ = offset;
-    previous_->setEnabled(offset - g_page_size >= 0);
-    next_->setEnabled(offset + g_page_size < total);
+    const QString table = QString::fromLatin1(kLists[page].table);
+    const SlicedPage read = read_sliced_page(g_database, *counter_, table, QString::fromUtf8(kLists[page].listed),
+                                             list_columns(page), offset, count, counter_->take_page_turn_ms());
+    if (!read.ok) {
+        counter_->stop();
+        show_db_error(table, QStringLiteral("数据查询出错啦！"));
+        return;
+    }
+    shown_rows_ = static_cast<int>(read.rows.size());
+    page_waiting_ = read.waiting;
+    if (read.counted)
+        counter_->leave_page();
+    else
+        counter_->follow_page(read.follow_offset, shown_rows_, count, read.waiting);
+    for (const QStringList& r : read.rows) {
+        const QString& id = r[0];
+        if (page == 0) {
+            grid_->set_row_texts(grid_->append_row(), {r[1], r[2], r[3], r[4], r[5], r[6],
+                                                       opening_sum(QStringLiteral("PJID"), id), r[7], id});
+        } else {
+            const double value = text_to_number(opening_sum(QStringLiteral("DWID"), id));
+            const QString shown = plain_number_text(std::fabs(value));
+            const bool receivable = value > 0.0000001;
+            grid_->set_row_texts(grid_->append_row(), {r[1], r[2], r[3], r[4], receivable ? shown : QString(),
+                                                       receivable ? QString() : shown, id});
+        }
+    }
+    if (page == 0)
+        widen_column_to_texts(grid_, 2);  // part names shown whole
+    show_opening_count();
+}
+
+void OpeningBalanceWindow::show_opening_count()
+{
+    if (tabs_->currentIndex() > 1)
+        return;
+    previous_->setEnabled(offset_ - g_page_size >= 0);
+    // While counting (or the page waits for its rows), a full page may have
+    // a next one.
+    const bool final = counter_->is_final() && !page_waiting_;
+    next_->setEnabled(final ? offset_ + g_page_size < counter_->count() : shown_rows_ >= g_page_size);
+}
+
+bool OpeningBalanceWindow::counting() const
+{
+    return counter_->counting() || page_waiting_;
 }
 
 void OpeningBalanceWindow::previous_page()

@@ -66,31 +66,62 @@ PartyQuery build_party_query(PartyKind kind, const QString& party_id, BalanceFil
     return {party_table(kind), condition};
 }
 
+namespace {
+
+// The columns of a listed party, in PartyRow's order; those its table lacks
+// read empty. The balance last.
+QString party_columns(const QString& table)
+{
+    QStringList columns;
+    for (const char* column : {"ID", "BH", "MC", "GDDH", "YDDH", "LXDZ", "YE"}) {
+        const QString name = QString::fromLatin1(column);
+        columns << (g_database.table_has_column(table, name) ? name : QStringLiteral("''"));
+    }
+    return columns.join(QLatin1Char(','));
+}
+
+PartyRow party_row(const QStringList& values)
+{
+    PartyRow row{values[0], values[1], values[2], {}, {}, values[3], values[4], values[5]};
+    const double ye = text_to_number(values[6]);
+    (ye > kTolerance ? row.receivable : row.payable) = plain_number_text(std::fabs(ye));
+    return row;
+}
+
+} // namespace
+
 std::optional<QList<PartyRow>> read_party_rows(const PartyQuery& query, int offset, int count)
 {
     QList<PartyRow> page;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select * from ") + query.table + QStringLiteral(" where ") + query.condition
-                     + QStringLiteral(" limit ?,?"),
+    if (!rs.open(QStringLiteral("select ") + party_columns(query.table) + QStringLiteral(" from ") + query.table
+                     + QStringLiteral(" where ") + query.condition + QStringLiteral(" order by ID limit ?,?"),
                  {std::max(offset, 0), count})) {
         show_db_error(QString(), QString());
         return std::nullopt;
     }
-    // Columns a party table lacks stay empty.
-    const int id = rs.column_index(QStringLiteral("ID"));
-    const int code = rs.column_index(QStringLiteral("BH"));
-    const int name = rs.column_index(QStringLiteral("MC"));
-    const int balance = rs.column_index(QStringLiteral("YE"));
-    const int phone = rs.column_index(QStringLiteral("GDDH"));
-    const int mobile = rs.column_index(QStringLiteral("YDDH"));
-    const int address = rs.column_index(QStringLiteral("LXDZ"));
     while (rs.next()) {
-        PartyRow row{rs.text(id), rs.text(code), rs.text(name), {}, {}, rs.text(phone), rs.text(mobile),
-                     rs.text(address)};
-        const double ye = rs.number(balance);
-        (ye > kTolerance ? row.receivable : row.payable) = plain_number_text(std::fabs(ye));
-        page.append(row);
+        QStringList values;
+        for (int c = 0; c < rs.column_count(); ++c)
+            values << rs.text(c);
+        page.append(party_row(values));
     }
+    return page;
+}
+
+std::optional<PartyPage> read_party_page(SlicedCount& counter, const PartyQuery& query, int offset, int count,
+                                         qint64 spent)
+{
+    PartyPage page;
+    page.read = read_sliced_page(g_database, counter, query.table,
+                                 QStringLiteral("where ") + query.condition + QStringLiteral(" order by ID"),
+                                 party_columns(query.table), std::max(offset, 0), count, spent);
+    if (!page.read.ok) {
+        show_db_error(QString(), QString());
+        return std::nullopt;
+    }
+    for (const QStringList& values : std::as_const(page.read.rows))
+        page.rows.append(party_row(values));
     return page;
 }
 

@@ -5,6 +5,7 @@
 // from its balance.
 
 #include "storage/database.h"
+#include "storage/sliced_page.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +13,8 @@
 #include <QVariantList>
 
 #include <optional>
+
+class SlicedCount;
 
 // Whose balances are listed.
 enum class PartyKind { Partner, Manufacturer, Staff };
@@ -35,10 +38,21 @@ struct PartyRow {
     QString id, code, name, receivable, payable, phone, mobile, address;
 };
 
-// The rows of one page of the query (offset, count); the number of its parties
-// is counted apart (SlicedCount, on the table and "where " + the condition). A
-// failed query shows the database error box and gives nothing.
+// The rows of one page of the query (offset, count) in one statement, the
+// number of its parties not counted. A failed query shows the database error
+// box and gives nothing.
 std::optional<QList<PartyRow>> read_party_rows(const PartyQuery& query, int offset, int count);
+
+// One page of the list as its window reads it: the parties counted by
+// `counter` in slices between events, the page read within them
+// (read_sliced_page); `spent` the ms the turn had taken before.
+struct PartyPage {
+    SlicedPage read;  // its total, whether final, whether it waits for its rows
+    QList<PartyRow> rows;
+};
+// A failed query shows the database error box and gives nothing.
+std::optional<PartyPage> read_party_page(SlicedCount& counter, const PartyQuery& query, int offset, int count,
+                                         qint64 spent);
 
 // One row of a party's ledger.
 struct PartyLedgerRow {

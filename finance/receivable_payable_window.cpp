@@ -202,6 +202,8 @@ ReceivablePayableWindow::ReceivablePayableWindow(QWidget* parent) : QWidget(pare
     // once however many there are.
     count_ = new SlicedCount(g_database, this);
     connect(count_, &SlicedCount::progressed, this, &ReceivablePayableWindow::show_party_count);
+    // A page shown waiting for its rows is read once they are counted.
+    connect(count_, &SlicedCount::page_ready, this, [this] { fill_party_page(offset_, g_page_size); });
     connect(count_, &SlicedCount::failed, this, [](const QString& table) { show_db_error(table, QString()); });
 
     // The ledger of the party chosen is read between events too: a partner
@@ -242,6 +244,8 @@ PartyKind ReceivablePayableWindow::party_kind() const
 
 void ReceivablePayableWindow::build_party_query()
 {
+    // The page's reading within the turn counts the condition's working out.
+    count_->begin_page_turn();
     if (!partners_->isChecked() && !manufacturers_->isChecked() && !staff_->isChecked()) {
         show_message(QStringLiteral("请选择查询单位"));
         return;
@@ -261,16 +265,24 @@ void ReceivablePayableWindow::fill_party_page(int offset, int count)
     previous_->setEnabled(true);
     next_->setEnabled(true);
     party_grid_->setRowCount(1);
-    // Its first slice now, the rest between events; a count under way for the
-    // same list goes on, a final one is taken as the connection keeps it.
-    if (!count_->start(query_.table, QStringLiteral("where ") + query_.condition))
-        show_db_error(query_.table, QString());
-    const std::optional<QList<PartyRow>> page = read_party_rows(query_, offset, count);
-    shown_rows_ = page ? static_cast<int>(page->size()) : 0;
+    offset = std::max(offset, 0);
+    offset_ = offset;
+    // Its first slices now, the rest between events, the page read within
+    // them; a count under way for the same list goes on, a final one is
+    // taken as the connection keeps it.
+    const std::optional<PartyPage> page = read_party_page(*count_, query_, offset, count, count_->take_page_turn_ms());
+    shown_rows_ = page ? static_cast<int>(page->rows.size()) : 0;
+    page_waiting_ = page && page->read.waiting;
+    if (!page)
+        count_->stop();
+    else if (page->read.counted)
+        count_->leave_page();
+    else
+        count_->follow_page(page->read.follow_offset, shown_rows_, count, page->read.waiting);
     if (page) {
-        party_grid_->setRowCount(1 + page->size());
+        party_grid_->setRowCount(1 + page->rows.size());
         int r = 1;
-        for (const PartyRow& p : *page)
+        for (const PartyRow& p : page->rows)
             party_grid_->set_row_texts(r++, {p.code, p.name, p.receivable, p.payable, QString(), p.phone, p.mobile,
                                              p.address, p.id});
     }
@@ -279,13 +291,13 @@ void ReceivablePayableWindow::fill_party_page(int offset, int count)
         party_row_changed();
     }
     filling_ = false;
-    offset_ = offset;
     show_party_count();
 }
 
 void ReceivablePayableWindow::show_party_count()
 {
-    const bool final = count_->is_final();
+    // A page waiting for its rows shows its total as not final yet.
+    const bool final = count_->is_final() && !page_waiting_;
     // Counted so far: the rows of the page shown at least.
     const qint64 total = final ? count_->count() : std::max<qint64>(count_->count(), offset_ + shown_rows_);
     page_label_->setText(count_label_text(total, g_page_size, final));

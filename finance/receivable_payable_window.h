@@ -96,6 +96,7 @@ private:
     SlicedCount* count_ = nullptr;
     int offset_ = 0;
     int shown_rows_ = 0;
+    bool page_waiting_ = false;  // the page shown waits for its rows
     bool filling_ = false;
     QString ledger_party_id_;
     PartyLedgerReading ledger_reading_;

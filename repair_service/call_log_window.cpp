@@ -15,6 +15,7 @@
 #include "app_frame/wait_cursor.h"
 #include "repair_service/caller_number.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <QDateEdit>
 #include <QFrame>
@@ -37,6 +38,16 @@ CallLogWindow::CallLogWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CallLogWindow"));
     setWindowTitle(QStringLiteral("来电日志"));
+    // The count goes on between events: its total follows on the label, and
+    // a page shown waiting for its rows is read once they are counted.
+    counter_ = new SlicedCount(g_database, this);
+    connect(counter_, &SlicedCount::page_total_changed, this,
+            [this](qint64 total, bool final, int, int rows, int page_size) {
+                show_call_total(total, final, rows, page_size);
+            });
+    connect(counter_, &SlicedCount::page_ready, this, [this] { fill_call_log_page(offset_, effective_page_size()); });
+    connect(counter_, &SlicedCount::failed, this,
+            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
 
     QToolBar* toolbar = make_numbered_toolbar(this, QStringLiteral("工具条日志"),
                                               {{QString(), QString()},
@@ -116,11 +127,10 @@ CallLogWindow::CallLogWindow(QWidget* parent) : QWidget(parent)
 void CallLogWindow::query_call_log(int button)
 {
     if (button == 1) {
-        const CallLogCondition c = call_log_condition(first_->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                      last_->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                      fragment_->text());
-        condition_ = c.where;
-        params_ = c.params;
+        // The page's reading within the turn counts the condition's working out.
+        counter_->begin_page_turn();
+        condition_ = call_log_condition(first_->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                        last_->date().toString(QStringLiteral("yyyy-MM-dd")), fragment_->text());
         keep_list_condition(grid_);
         fill_call_log_page(0, effective_page_size());
     } else if (button == 3) {
@@ -136,27 +146,29 @@ bool CallLogWindow::fill_call_log_page(int offset, int size)
     grid_->setRowCount(1);
     previous_->setEnabled(false);
     next_->setEnabled(false);
-    RecordSet count_rs;
-    if (!count_rs.open(QStringLiteral("select count(*) from ldrz where ") + condition_without_order(condition_),
-                       params_)
-        || !count_rs.next()) {
+    offset = std::max(offset, 0);
+    offset_ = offset;
+    counter_->set_id_bounds_sql(condition_.id_bounds);
+    // A count that holds no slices reads the page through the date index.
+    const QString columns = QStringLiteral("LDHM, RQ, SJ, LY, ID");
+    const SlicedPage page = read_sliced_page(
+        g_database, *counter_, QStringLiteral("ldrz"),
+        QStringLiteral("where ") + condition_.sliced + QStringLiteral(" order by ID desc"), columns, offset, size,
+        counter_->take_page_turn_ms(),
+        QStringLiteral("select ") + columns + QStringLiteral(" from ldrz where ") + condition_.test
+            + QStringLiteral(" order by ID desc limit ?,?"));
+    if (!page.ok) {
+        counter_->stop();
         show_db_error(QStringLiteral("ldrz"), QStringLiteral("数据查询出错啦！"));
         return false;
     }
-    const int total = count_rs.text(0).toInt();
-    count_label_->setText(QStringLiteral("共计： %1 条  每页显示： %2 条").arg(total).arg(size));
-    QVariantList params = params_;
-    params << offset << size;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select LDHM, RQ, SJ, LY, ID from ldrz where ") + condition_
-                     + QStringLiteral(" limit ?,?"),
-                 params)) {
-        show_db_error(QStringLiteral("ldrz"), QStringLiteral("数据查询出错啦！"));
-        return false;
-    }
+    if (page.counted)
+        counter_->leave_page();
+    else
+        counter_->follow_page(page.follow_offset, static_cast<int>(page.rows.size()), size, page.waiting);
     int n = 0;
-    while (rs.next()) {
-        const QString number = rs.text(0);
+    for (const QStringList& call : page.rows) {
+        const QString& number = call[0];
         QString name, address, created;
         RecordSet partner;
         if (partner.open(QStringLiteral("select MC, LXDZ, ZDRQ from khsj where GDDH=? or YDDH=?"), {number, number})
@@ -166,16 +178,24 @@ bool CallLogWindow::fill_call_log_page(int offset, int size)
             created = partner.text(2);
         }
         const int row = grid_->append_row();
-        grid_->set_row_texts(row, {QString::number(++n), number, rs.text(1), rs.text(2), name, address, created,
-                                   rs.text(3), QString(), rs.text(4)});
+        grid_->set_row_texts(row, {QString::number(++n), number, call[1], call[2], name, address, created, call[3],
+                                   QString(), call[4]});
         grid_->set_checked(row, kTickColumn, false);
         grid_->set_read_only(row, kTickColumn, row, kTickColumn, false);
     }
-    offset_ = offset;
-    const PageButtons buttons = page_buttons(total, offset, size);
-    previous_->setEnabled(buttons.previous);
-    next_->setEnabled(buttons.next);
+    show_call_total(page.total, page.counted, static_cast<int>(page.rows.size()), size);
+    previous_->setEnabled(offset > 0);
     return true;
+}
+
+void CallLogWindow::show_call_total(qint64 total, bool counted, int rows, int page_size)
+{
+    // Counted so far, the total holds the page at least; a full page leaves
+    // the next one open.
+    if (!counted)
+        total = std::max<qint64>(total, static_cast<qint64>(offset_) + rows);
+    count_label_->setText(count_label_text(total, page_size, counted));
+    next_->setEnabled(counted ? offset_ + page_size < total : rows >= page_size);
 }
 
 void CallLogWindow::next_page()

@@ -2,7 +2,8 @@
 // CallLogWindow "来电日志": the logged calls of a date range whose number holds
 // a fragment, a page at a time, with the caller's partner; ticked rows delete.
 
-#include <QVariantList>
+#include "storage/sliced_page.h"
+
 #include <QWidget>
 
 class DataGrid;
@@ -10,6 +11,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SlicedCount;
 
 class CallLogWindow : public QWidget {
     Q_OBJECT
@@ -18,6 +20,8 @@ public:
 
     // 1 query from the first page, 3 print, 4 export.
     void query_call_log(int button);
+    // Shows the page at the offset, its total counted between events and a
+    // page whose rows are not counted yet shown once they are.
     bool fill_call_log_page(int offset, int size);
     void next_page();
     void previous_page();
@@ -26,6 +30,10 @@ public:
     DataGrid* grid() const { return grid_; }
 
 private:
+    // The label and the next-page button of the page shown, its total
+    // counted so far (or final).
+    void show_call_total(qint64 total, bool counted, int rows, int page_size);
+
     QDateEdit* first_ = nullptr;
     QDateEdit* last_ = nullptr;
     QLineEdit* fragment_ = nullptr;
@@ -34,7 +42,8 @@ private:
     QPushButton* next_ = nullptr;
     QLabel* count_label_ = nullptr;
     // The query the paging buttons repeat.
-    QString condition_;
-    QVariantList params_;
+    PeriodCondition condition_;
     int offset_ = 0;
+    // The count of the query shown, read in slices between events.
+    SlicedCount* counter_ = nullptr;
 };

@@ -34,9 +34,9 @@ qint64 log_incoming_call(const QString& number)
     return g_database.last_insert_id();
 }
 
-CallLogCondition call_log_condition(const QString& first_day, const QString& last_day, const QString& fragment)
+PeriodCondition call_log_condition(const QString& first_day, const QString& last_day, const QString& fragment)
 {
-    return {QStringLiteral("RQ>=? and RQ<=? and LDHM like ? escape '\\' order by ldrz.ID desc"),
-            {first_day, last_day + QStringLiteral(" 23:59"),
-             QLatin1Char('%') + like_escape(fragment) + QLatin1Char('%')}};
+    const QString pattern = QLatin1Char('%') + like_escape(fragment) + QLatin1Char('%');
+    return period_condition(QStringLiteral("ldrz"), first_day, last_day + QStringLiteral(" 23:59"),
+                            QStringLiteral(" and LDHM like ") + sql_text(pattern) + QStringLiteral(" escape '\\'"));
 }

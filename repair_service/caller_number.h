@@ -2,6 +2,8 @@
 // Calling numbers and the call table ldrz: the check every handed number passes,
 // the call row, and the condition of the call log. No widgets.
 
+#include "storage/sliced_page.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -21,9 +23,6 @@ std::optional<QString> checked_caller_number(const QString& handed);
 // transaction; the new ID, or -1 after the insert failed (error box shown).
 qint64 log_incoming_call(const QString& number);
 
-// The calls of a date range whose number contains a fragment, newest first.
-struct CallLogCondition {
-    QString where;       // after "where", ending with the order clause
-    QVariantList params;
-};
-CallLogCondition call_log_condition(const QString& first_day, const QString& last_day, const QString& fragment);
+// The calls of a date range whose number contains a fragment (values
+// quoted); the list reads them newest first.
+PeriodCondition call_log_condition(const QString& first_day, const QString& last_day, const QString& fragment);

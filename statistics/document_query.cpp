@@ -124,42 +124,6 @@ const QString kPieceColumns = QStringLiteral(
     "(select MC from dqpp where dqpp.ID = wxsj.DWID), (select MC from ygsj where ygsj.ID = wxsj.DWID), "
     "(select MC from kfsj where kfsj.ID = wxsj.DWID)");
 
-// The statements of the least and the largest ID of a period's documents,
-// a month of its dates each (SlicedCount::set_id_bounds_sql; a month of a
-// large shop's date index is read in a ms or two, and each statement costs
-// its own preparing): `from` and `to` the period's quoted texts,
-// "yyyy-MM-dd..." within the quotes. The months run from the first document
-// of the period to its last (the date index gives both at once): a period
-// reaching far beyond the documents stored reads no month of none.
-QStringList period_id_bounds(const QString& from, const QString& to)
-{
-    const QString bounds = QStringLiteral("select min(ID), max(ID) from wxsj where %1 and %2");
-    QDate first = QDate::fromString(from.mid(1, 10), Qt::ISODate);
-    QDate last = QDate::fromString(to.mid(1, 10), Qt::ISODate);
-    RecordSet held;
-    if (first.isValid() && last.isValid()
-        && held.open(QStringLiteral("select (select min(RQ) from wxsj where RQ>=%1), (select max(RQ) from wxsj where RQ<=%2)")
-                         .arg(from, to))
-        && held.next()) {
-        const QDate earliest = QDate::fromString(held.text(0).left(10), Qt::ISODate);
-        const QDate latest = QDate::fromString(held.text(1).left(10), Qt::ISODate);
-        if (earliest.isValid() && earliest > first)
-            first = earliest;
-        if (latest.isValid() && latest < last)
-            last = latest;
-    }
-    held.close();
-    QStringList parts;
-    QString lower = QStringLiteral("RQ>=") + from;
-    if (first.isValid() && last.isValid())
-        for (QDate month = first.addMonths(1); month <= last; month = month.addMonths(1)) {
-            const QString start = sql_text(month.toString(Qt::ISODate));
-            parts << bounds.arg(lower, QStringLiteral("RQ<") + start);
-            lower = QStringLiteral("RQ>=") + start;
-        }
-    return parts << bounds.arg(lower, QStringLiteral("RQ<=") + to);
-}
-
 // Adds a row of the page's columns (kPieceColumns) to the page, `text(column)`
 // its texts, `number(column)` its figures.
 template <typename Text, typename Number>
@@ -230,7 +194,8 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
         if (dates.hasMatch()) {
             sliced = QStringLiteral("+RQ>=%1 and +RQ<=%2").arg(dates.captured(1), dates.captured(2))
                      + condition.mid(dates.capturedLength());
-            counter->set_id_bounds_sql(period_id_bounds(dates.captured(1), dates.captured(2)));
+            counter->set_id_bounds_sql(
+                period_id_bounds(QStringLiteral("wxsj"), dates.captured(1), dates.captured(2)));
         } else {
             counter->set_id_bounds_sql({});
         }

@@ -3,6 +3,7 @@
 #include "storage/database.h"
 #include "storage/sliced_count.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -100,4 +101,48 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
         page.total = std::max<qint64>(page.total, offset + page.rows.size());
     page.ok = true;
     return page;
+}
+
+QStringList period_id_bounds(const QString& table, const QString& from, const QString& to)
+{
+    const QString bounds = QStringLiteral("select min(ID), max(ID) from ") + table + QStringLiteral(" where %1 and %2");
+    QDate first = QDate::fromString(from.mid(1, 10), Qt::ISODate);
+    QDate last = QDate::fromString(to.mid(1, 10), Qt::ISODate);
+    // The months run from the first row of the period to its last (the date
+    // index gives both at once): a period reaching far beyond the rows
+    // stored reads no month of none.
+    RecordSet held;
+    if (first.isValid() && last.isValid()
+        && held.open(QStringLiteral("select (select min(RQ) from %1 where RQ>=%2), (select max(RQ) from %1 where RQ<=%3)")
+                         .arg(table, from, to))
+        && held.next()) {
+        const QDate earliest = QDate::fromString(held.text(0).left(10), Qt::ISODate);
+        const QDate latest = QDate::fromString(held.text(1).left(10), Qt::ISODate);
+        if (earliest.isValid() && earliest > first)
+            first = earliest;
+        if (latest.isValid() && latest < last)
+            last = latest;
+    }
+    held.close();
+    QStringList parts;
+    QString lower = QStringLiteral("RQ>=") + from;
+    if (first.isValid() && last.isValid())
+        for (QDate month = first.addMonths(1); month <= last; month = month.addMonths(1)) {
+            const QString start = sql_text(month.toString(Qt::ISODate));
+            parts << bounds.arg(lower, QStringLiteral("RQ<") + start);
+            lower = QStringLiteral("RQ>=") + start;
+        }
+    return parts << bounds.arg(lower, QStringLiteral("RQ<=") + to);
+}
+
+PeriodCondition period_condition(const QString& table, const QString& from, const QString& to,
+                                 const QString& further)
+{
+    const QString first = sql_text(from);
+    const QString last = sql_text(to);
+    PeriodCondition c;
+    c.test = QStringLiteral("RQ>=") + first + QStringLiteral(" and RQ<=") + last + further;
+    c.sliced = QStringLiteral("+RQ>=") + first + QStringLiteral(" and +RQ<=") + last + further;
+    c.id_bounds = period_id_bounds(table, first, last);
+    return c;
 }

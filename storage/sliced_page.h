@@ -36,3 +36,25 @@ struct SlicedPage {
 SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString& table, const QString& listed,
                             const QString& columns, qint64 offset, qint64 page_size, qint64 spent,
                             const QString& whole_sql = {});
+
+// The statements of the least and the largest ID of a period's rows of the
+// table, a month of its dates each from the period's first row to its last
+// (SlicedCount::set_id_bounds_sql; each statement costs its own preparing),
+// read through the index of its date column RQ: `from` and `to` the period's
+// quoted texts, "yyyy-MM-dd..." within the quotes. The slices of a count of
+// the period then run over those IDs alone, each reading its own by ID (with
+// the date tested as "+RQ", so that a slice does not read the whole period
+// through the date index).
+QStringList period_id_bounds(const QString& table, const QString& from, const QString& to);
+
+// A condition on the rows of a period (the table's date column RQ, `from` and
+// `to` its first and last texts, unquoted) and further tests (`further`, SQL
+// the caller owns, " and ..." or empty), as a list counted in slices reads it.
+struct PeriodCondition {
+    QString test;           // read through the date index (a page in one statement)
+    QString sliced;         // the same, the date tested as "+RQ": the slices read their rows by ID
+    QStringList id_bounds;  // period_id_bounds, for SlicedCount::set_id_bounds_sql
+    bool operator==(const PeriodCondition&) const = default;
+};
+PeriodCondition period_condition(const QString& table, const QString& from, const QString& to,
+                                 const QString& further);

@@ -6,6 +6,7 @@
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 
 namespace {
@@ -33,15 +35,53 @@ protected:
         ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (RQ, MC, SZ, DJID) values (?, ?, ?, ?)"),
                                        {when, who, what, order}));
     }
-    // Searches the whole year with the window's edit boxes as they are.
+    // Searches the whole year with the window's edit boxes as they are, and
+    // waits for its count (read between events) and its page.
     static void search_year(OperationLogWindow& w)
     {
         w.from_box()->setDate(QDate(2026, 1, 1));
         w.to_box()->setDate(QDate(2026, 12, 31));
         w.build_log_query(0);
+        ASSERT_TRUE(count_to_the_end(w)) << w.page_label()->text().toStdString();
+    }
+    static bool counting(const OperationLogWindow& w) { return w.page_label()->text().contains(QStringLiteral("…")); }
+    static bool count_to_the_end(const OperationLogWindow& w)
+    {
+        return QTest::qWaitFor([&w] { return !counting(w) && !w.grid()->filling(); }, 60000);
     }
     static QStringList actions(const OperationLogWindow& w) { return column_texts(w.grid(), 3); }
     static int log_rows() { return value_of(QStringLiteral("select count(*) from czjl")).toInt(); }
+};
+
+// Three thousand rows over the year, some of another operator, some of an
+// order; the count read in narrow slices and the page given no time of its
+// own to read slices: it waits between events for the count's end (newest
+// first, its rows are the last counted).
+class OperationLogCountingTest : public OperationLogTest {
+protected:
+    void SetUp() override
+    {
+        OperationLogTest::SetUp();
+        ASSERT_TRUE(g_database.execute(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+            "insert into czjl (RQ, MC, SZ, DJID) select date('2026-01-01', '+' || (i * 7 / 60) || ' days') "
+            "|| ' 09:00', case when i % 5 = 0 then '李四' else '张三' end, '保存 ' || i, "
+            "case when i % 3 = 0 then '7' else '' end from n")));
+        g_page_size = 40;
+        SlicedCount::set_slice_width(97);
+        SlicedCount::set_page_read_ms(0);
+    }
+    void TearDown() override
+    {
+        SlicedCount::set_page_read_ms(-1);
+        SlicedCount::set_slice_width(0);
+        OperationLogTest::TearDown();
+    }
+    static bool counting(const OperationLogWindow& w) { return w.page_label()->text().contains(QStringLiteral("…")); }
+    static bool count_to_the_end(const OperationLogWindow& w)
+    {
+        return QTest::qWaitFor([&w] { return !counting(w) && !w.grid()->filling(); }, 60000);
+    }
 };
 
 TEST_F(OperationLogTest, pages_count_up_from_one_and_never_show_an_empty_last_page)
@@ -54,6 +94,7 @@ TEST_F(OperationLogTest, pages_count_up_from_one_and_never_show_an_empty_last_pa
     EXPECT_EQ(log_page_label(41, 40, 20), QStringLiteral("共计： 41条  第 3/3页   每页显示： 20"));
 
     OperationLogWindow empty;
+    ASSERT_TRUE(count_to_the_end(empty));
     EXPECT_EQ(empty.windowTitle(), QStringLiteral("操作日志"));
     EXPECT_EQ(empty.page_label()->text(), QStringLiteral("共计： 0条  第 1/1页   每页显示： 20"));
     EXPECT_FALSE(empty.previous_button()->isEnabled());
@@ -79,6 +120,7 @@ TEST_F(OperationLogTest, pages_count_up_from_one_and_never_show_an_empty_last_pa
     EXPECT_TRUE(w.next_button()->isEnabled());
     EXPECT_FALSE(w.previous_button()->isEnabled());
     w.next_page();
+    ASSERT_TRUE(count_to_the_end(w));
     EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 21条  第 2/2页   每页显示： 20"));
     EXPECT_EQ(actions(w), QStringList{QStringLiteral("登录 2")});
     EXPECT_FALSE(w.next_button()->isEnabled());
@@ -86,6 +128,7 @@ TEST_F(OperationLogTest, pages_count_up_from_one_and_never_show_an_empty_last_pa
     // The page buttons keep the last search, whatever the boxes hold now.
     EXPECT_EQ(w.operator_box()->text(), QStringLiteral("张三(10.0.0.1)"));
     w.previous_page();
+    ASSERT_TRUE(count_to_the_end(w));
     EXPECT_EQ(w.grid()->last_row(), 20);
 }
 
@@ -235,7 +278,7 @@ TEST_F(OperationLogTest, the_print_states_the_search_the_list_was_built_with_not
         w.clear_search_texts();
         w.operator_box()->setText(QString::fromUtf8(c.operator_text));
         search_year(w);
-        ASSERT_EQ(w.grid()->rowCount(), c.rows + 1);
+        ASSERT_EQ(w.grid()->rowCount(), c.rows + 1) << w.page_label()->text().toStdString();
         // Choosing a row shows its operator and text in the search boxes.
         w.grid()->setCurrentCell(c.rows, 1);
         ASSERT_FALSE(w.action_box()->toPlainText().isEmpty());
@@ -252,6 +295,60 @@ TEST_F(OperationLogTest, the_print_states_the_search_the_list_was_built_with_not
         }
     }
     set_grid_preview_handler({});
+}
+
+// Of every operator or of one, for the year or for one order: the search
+// shows "…" while its count goes on between events, and ends with the plain
+// query's total and pages, newest first.
+TEST_F(OperationLogCountingTest, the_count_goes_on_between_events_and_pages_as_the_plain_query)
+{
+    const struct {
+        const char* order;
+        const char* operator_text;
+        const char* plain;  // the rows listed, as one query finds them
+    } cases[] = {
+        {"", "", "RQ >= '2026-01-01' and RQ <= '2026-12-31 23:59'"},
+        {"", "张三", "MC = '张三' and RQ >= '2026-01-01' and RQ <= '2026-12-31 23:59'"},
+        {"7", "", "DJID = '7' and RQ >= '2026-01-01' and RQ <= '2026-12-31 23:59'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + "/" + c.operator_text);
+        g_database.forget_counts();
+        g_log_order_id = QString::fromUtf8(c.order);
+        QStringList all;
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select ID from czjl where ") + QString::fromUtf8(c.plain)
+                            + QStringLiteral(" order by ID desc")));
+        while (rs.next())
+            all << rs.text(0);
+        ASSERT_GT(all.size(), 100);
+        const int pages = static_cast<int>((all.size() + 39) / 40);
+        OperationLogWindow w;
+        w.clear_search_texts();
+        w.operator_box()->setText(QString::fromUtf8(c.operator_text));
+        w.from_box()->setDate(QDate(2026, 1, 1));
+        w.to_box()->setDate(QDate(2026, 12, 31));
+        w.build_log_query(0);
+        EXPECT_TRUE(counting(w)) << w.page_label()->text().toStdString();
+        ASSERT_TRUE(count_to_the_end(w)) << w.page_label()->text().toStdString();
+        EXPECT_EQ(w.page_label()->text(),
+                  QStringLiteral("共计： %1条  第 1/%2页   每页显示： 40").arg(all.size()).arg(pages));
+        EXPECT_EQ(column_texts(w.grid(), 4), all.mid(0, 40));
+        EXPECT_EQ(w.grid()->cell_text(1, 0), QStringLiteral("1"));
+        ASSERT_TRUE(w.next_button()->isEnabled());
+        w.next_page();
+        ASSERT_TRUE(count_to_the_end(w));
+        EXPECT_EQ(column_texts(w.grid(), 4), all.mid(40, 40));
+        EXPECT_TRUE(w.previous_button()->isEnabled());
+        // The last page, short or full.
+        w.fill_operation_log((pages - 1) * 40, 40, w.condition());
+        ASSERT_TRUE(count_to_the_end(w));
+        EXPECT_EQ(column_texts(w.grid(), 4), all.mid((pages - 1) * 40));
+        EXPECT_EQ(w.page_label()->text(),
+                  QStringLiteral("共计： %1条  第 %2/%2页   每页显示： 40").arg(all.size()).arg(pages));
+        EXPECT_FALSE(w.next_button()->isEnabled());
+    }
+    g_log_order_id.clear();
 }
 
 } // namespace

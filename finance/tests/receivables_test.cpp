@@ -299,10 +299,12 @@ TEST_F(Receivables, the_parties_are_counted_between_events_after_the_page_shows)
         ~OneIdASlice() { SlicedCount::set_slice_width(0); }
     } one_id_a_slice;
     g_database.forget_counts();
-    auto w = open_window_on_march();
+    // Checked before any event: the page has read as many slices as its
+    // rows needed, the rest are read between events.
+    auto w = std::make_unique<ReceivablePayableWindow>();
     auto* next = child<QPushButton>(w.get(), u"按钮_下页");
     auto* label = child<QLabel>(w.get(), u"标签_分页");
-    EXPECT_EQ(label->text(), QStringLiteral("共计： 2… 条  每页显示： 2 条"));
+    EXPECT_TRUE(label->text().contains(QStringLiteral("…"))) << label->text().toStdString();
     EXPECT_TRUE(next->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !label->text().contains(QStringLiteral("…")); }, 10000));
     EXPECT_EQ(label->text(), QStringLiteral("共计： 3 条  每页显示： 2 条"));

@@ -9,12 +9,14 @@
 #include "repair_service/caller_number_source.h"
 #include "repair_service/repair_service_windows.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
@@ -270,7 +272,46 @@ TEST_F(CallerTest, handed_numbers_open_one_window_and_bad_ones_are_ignored)
     EXPECT_EQ(count("select count(*) from ldrz"), 2);
 }
 
-class CallLogTest : public CallerTest {};
+class CallLogTest : public CallerTest {
+protected:
+    // Waits for the count of the list shown (read between events) and its page.
+    static bool count_to_the_end(CallLogWindow& w)
+    {
+        auto* label = w.findChild<QLabel*>(QStringLiteral("显示标签"));
+        return QTest::qWaitFor([label] { return !label->text().contains(QStringLiteral("…")); }, 60000);
+    }
+};
+
+// Three thousand calls over the last forty days; the count read in narrow
+// slices and the page given no time of its own to read slices: newest first,
+// it waits between events for the count's end.
+class CallLogCountingTest : public CallLogTest {
+protected:
+    void SetUp() override
+    {
+        CallLogTest::SetUp();
+        exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+             "insert into ldrz (LDHM, RQ, SJ, LY) select '555' || (1000 + i % 997), "
+             "date(?, '-' || (40 - i * 40 / 3000) || ' days'), '09:00', '' from n",
+             {today});
+        g_page_size = 40;
+        SlicedCount::set_slice_width(97);
+        SlicedCount::set_page_read_ms(0);
+    }
+    void TearDown() override
+    {
+        SlicedCount::set_page_read_ms(-1);
+        SlicedCount::set_slice_width(0);
+        CallLogTest::TearDown();
+    }
+    static QStringList listed_ids(const DataGrid* grid)
+    {
+        QStringList ids;
+        for (int r = 1; r <= grid->last_row(); ++r)
+            ids << grid->cell_text(r, 9);
+        return ids;
+    }
+};
 
 TEST_F(CallLogTest, pages_filter_and_delete_only_the_ticked_rows_shown)
 {
@@ -281,6 +322,7 @@ TEST_F(CallLogTest, pages_filter_and_delete_only_the_ticked_rows_shown)
     add_call("5550003", today);
     add_call("5550004", "2000-01-01");
     CallLogWindow w;
+    ASSERT_TRUE(count_to_the_end(w));
     DataGrid* grid = w.grid();
     auto* previous = child<QPushButton>(&w, u"超级按钮_上页");
     auto* next = child<QPushButton>(&w, u"超级按钮_下页");
@@ -293,6 +335,7 @@ TEST_F(CallLogTest, pages_filter_and_delete_only_the_ticked_rows_shown)
 
     grid->set_checked(1, 8, true);  // a tick on page 1 ...
     w.next_page();
+    ASSERT_TRUE(count_to_the_end(w));
     ASSERT_EQ(grid->last_row(), 1);
     EXPECT_EQ(grid->cell_text(1, 0), "1");
     EXPECT_EQ(grid->cell_text(1, 4), QStringLiteral("关羽"));
@@ -312,6 +355,7 @@ TEST_F(CallLogTest, pages_filter_and_delete_only_the_ticked_rows_shown)
     EXPECT_EQ(value("select SZ from czjl order by ID desc limit 1"),
               QStringLiteral("删除【来电日志数据】电话号码为：{5550001}"));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("数据已删除！"));
+    ASSERT_TRUE(count_to_the_end(w));
     EXPECT_EQ(grid->last_row(), 2);  // back on page 1, one full page
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
@@ -319,6 +363,46 @@ TEST_F(CallLogTest, pages_filter_and_delete_only_the_ticked_rows_shown)
     // The fragment matches itself: "%" is no wildcard.
     child<QLineEdit>(&w, u"编辑框3")->setText("%");
     w.query_call_log(1);
+    ASSERT_TRUE(count_to_the_end(w));
     ASSERT_EQ(grid->last_row(), 1);
     EXPECT_EQ(grid->cell_text(1, 1), "55%01");
+}
+
+// Every number or those holding a fragment: the total shows "…" while the
+// count goes on between events, and ends with the plain query's total and
+// pages, newest first.
+TEST_F(CallLogCountingTest, the_count_goes_on_between_events_and_pages_as_the_plain_query)
+{
+    for (const char* fragment : {"", "7"}) {
+        SCOPED_TRACE(fragment);
+        g_database.forget_counts();
+        QStringList all;
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select ID from ldrz where RQ >= date(?, '-30 days') and RQ <= ? || ' 23:59' "
+                                           "and LDHM like '%' || ? || '%' order by ID desc"),
+                            {today, today, QString::fromUtf8(fragment)}));
+        while (rs.next())
+            all << rs.text(0);
+        ASSERT_GT(all.size(), 200);
+        CallLogWindow w;
+        auto* label = child<QLabel>(&w, u"显示标签");
+        auto* next = child<QPushButton>(&w, u"超级按钮_下页");
+        const auto counting = [label] { return label->text().contains(QStringLiteral("…")); };
+        const auto to_the_end = [&] { return count_to_the_end(w); };
+        child<QLineEdit>(&w, u"编辑框3")->setText(QString::fromUtf8(fragment));
+        w.query_call_log(1);
+        EXPECT_TRUE(counting()) << label->text().toStdString();
+        ASSERT_TRUE(to_the_end()) << label->text().toStdString();
+        EXPECT_EQ(label->text(), QStringLiteral("共计： %1 条  每页显示： 40 条").arg(all.size()));
+        EXPECT_EQ(listed_ids(w.grid()), all.mid(0, 40));
+        ASSERT_TRUE(next->isEnabled());
+        w.next_page();
+        ASSERT_TRUE(to_the_end());
+        EXPECT_EQ(listed_ids(w.grid()), all.mid(40, 40));
+        const int last = static_cast<int>((all.size() - 1) / 40 * 40);
+        w.fill_call_log_page(last, 40);
+        ASSERT_TRUE(to_the_end());
+        EXPECT_EQ(listed_ids(w.grid()), all.mid(last));
+        EXPECT_FALSE(next->isEnabled());
+    }
 }
