@@ -150,11 +150,11 @@ void DataGrid::rows_inserted(int first, int last)
             if (const QTableWidgetItem* h = horizontalHeaderItem(c); h && !h->text().isEmpty() && !item(0, c))
                 setItem(0, c, new_item(c, h->text()));
     }
-    for (auto it = formats_.cbegin(); it != formats_.cend(); ++it) {
-        if (it->kind != ColumnKind::Check || it.key() >= columnCount())
+    for (int c = 0; c < std::min<int>(static_cast<int>(formats_.size()), columnCount()); ++c) {
+        if (formats_[static_cast<size_t>(c)].kind != ColumnKind::Check)
             continue;
         for (int r = std::max(first, 1); r <= last; ++r)
-            cell(r, it.key());
+            cell(r, c);
     }
 }
 
@@ -211,9 +211,23 @@ QTableWidgetItem* DataGrid::cell(int row, int column)
     return it;
 }
 
+DataGrid::ColumnFormat& DataGrid::format_to_set(int column)
+{
+    if (column < 0) {
+        // No column: what is set goes nowhere.
+        static ColumnFormat nowhere;
+        nowhere = ColumnFormat();
+        return nowhere;
+    }
+    const auto at = static_cast<size_t>(column);
+    if (at >= formats_.size())
+        formats_.resize(at + 1);
+    return formats_[at];
+}
+
 QString DataGrid::formatted(int column, const QString& text) const
 {
-    const ColumnFormat f = format(column);
+    const ColumnFormat& f = format(column);
     if (f.kind != ColumnKind::Number || text.trimmed().isEmpty())
         return text;
     return decimal_text(text_to_number(text), f.decimals);
@@ -269,16 +283,16 @@ void DataGrid::write_row(int row, const GridRow& values)
         plain.setBackground(QBrush(values.background));
     QTableWidgetItem check(plain);
     check.setCheckState(Qt::Unchecked);
+    // Each cell is made whole apart from the grid, then given to it: a cell
+    // of the grid tells its model of every change made to it.
+    QTableWidgetItem made;
     for (int c = 0; c < n; ++c) {
-        const QTableWidgetItem& prototype = format(c).kind == ColumnKind::Check ? check : plain;
-        if (QTableWidgetItem* old = item(row, c)) {
-            *old = prototype;
-            old->setText(formatted(c, values.texts[c]));
-        } else {
-            auto* it = new QTableWidgetItem(prototype);
-            it->setText(formatted(c, values.texts[c]));
-            setItem(row, c, it);
-        }
+        made = format(c).kind == ColumnKind::Check ? check : plain;
+        made.setText(formatted(c, values.texts[c]));
+        if (QTableWidgetItem* old = item(row, c))
+            *old = made;
+        else
+            setItem(row, c, new QTableWidgetItem(made));
     }
     if (values.background.isValid())
         for (int c = n; c < columnCount(); ++c)
@@ -547,7 +561,7 @@ int DataGrid::column_width(int column) const
 
 void DataGrid::set_column_type(int column, int type)
 {
-    formats_[column].type = type;
+    format_to_set(column).type = type;
 }
 
 int DataGrid::column_type(int column) const
@@ -567,12 +581,12 @@ int DataGrid::column_decimals(int column) const
 
 void DataGrid::set_text_column(int column)
 {
-    formats_[column].kind = ColumnKind::Text;
+    format_to_set(column).kind = ColumnKind::Text;
 }
 
 void DataGrid::set_number_column(int column, int decimals)
 {
-    ColumnFormat& f = formats_[column];
+    ColumnFormat& f = format_to_set(column);
     f.kind = ColumnKind::Number;
     f.decimals = std::max(decimals, 0);
     f.type = 2;
@@ -584,7 +598,7 @@ void DataGrid::set_number_column(int column, int decimals)
 
 void DataGrid::set_check_column(int column)
 {
-    formats_[column].kind = ColumnKind::Check;
+    format_to_set(column).kind = ColumnKind::Check;
     finish_filling();
     for (int r = 1; r < rowCount(); ++r) {
         QTableWidgetItem* it = cell(r, column);

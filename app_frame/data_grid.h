@@ -19,6 +19,8 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
+#include <vector>
+
 class QTimer;
 
 enum class ColumnKind { Text, Number, Check };
@@ -142,7 +144,13 @@ private:
     QTableWidgetItem* cell(int row, int column);  // created when missing
     QTableWidgetItem* new_item(int column, const QString& text) const;
     QString formatted(int column, const QString& text) const;
-    ColumnFormat format(int column) const { return formats_.value(column); }
+    const ColumnFormat& format(int column) const
+    {
+        static const ColumnFormat plain;
+        return column >= 0 && static_cast<size_t>(column) < formats_.size() ? formats_[static_cast<size_t>(column)]
+                                                                             : plain;
+    }
+    ColumnFormat& format_to_set(int column);  // the column's own, made when missing
     void cell_edited(int row, int column);  // after the operator changed a cell
     void update_amount(int row);
     void rows_inserted(int first, int last);
@@ -156,7 +164,9 @@ private:
     void written_up_to(int row) const;
     void write_row(int row, const GridRow& values);
 
-    QHash<int, ColumnFormat> formats_;
+    // The columns' formats by column (a row's every cell reads its own):
+    // those never set are plain text.
+    std::vector<ColumnFormat> formats_;
     int header_height_ = 22;
     bool alternating_ = false;
     int amount_column_ = -1;

@@ -93,11 +93,13 @@ QColor state_colour(const StatusBoxes& boxes, const QString& state)
 }
 
 // The columns of the table that hold amounts or quantities (declared NUMERIC,
-// REAL or INTEGER, as every money and quantity column is), folded.
+// REAL or INTEGER, as every money and quantity column is), folded. The
+// statement is kept: every page of every list asks.
 QSet<QString> numeric_columns(Connection& db, const QString& table)
 {
     QSet<QString> numeric;
-    if (sqlite3_stmt* stmt = db.prepare(QStringLiteral("select name, type from pragma_table_info(?)"), {table})) {
+    const QString sql = QStringLiteral("select name, type from pragma_table_info(?)");
+    if (sqlite3_stmt* stmt = db.take_statement(sql, {table})) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const QString type = column_text(stmt, 1).toUpper();
             if (type.startsWith(QLatin1String("NUMERIC")) || type.startsWith(QLatin1String("REAL"))
@@ -105,7 +107,7 @@ QSet<QString> numeric_columns(Connection& db, const QString& table)
                 || type.startsWith(QLatin1String("DOUBLE")))
                 numeric.insert(column_text(stmt, 0).toCaseFolded());
         }
-        sqlite3_finalize(stmt);
+        db.release_statement(sql, stmt);
     }
     return numeric;
 }
@@ -283,9 +285,10 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         std::optional<SliceDeadline> deadline;
         if (ms >= 0)
             deadline.emplace(db.handle(), ms);
-        sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + page_from
-                                            + page_condition + QStringLiteral(" limit ?,?"),
-                                        page_range + QVariantList{page_offset, page_rows});
+        // Kept for the next page of the same list.
+        const QString sql =
+            QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + page_from + page_condition + QStringLiteral(" limit ?,?");
+        sqlite3_stmt* stmt = db.take_statement(sql, page_range + QVariantList{page_offset, page_rows});
         int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
         if (stmt) {
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -298,7 +301,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             if (rc != SQLITE_DONE && !(deadline && deadline->cut()))
                 db.take_error();
         }
-        sqlite3_finalize(stmt);
+        db.release_statement(sql, stmt);
         failed = rc != SQLITE_DONE && !(deadline && deadline->cut());
         if (rc != SQLITE_DONE)
             read.clear();

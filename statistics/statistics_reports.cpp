@@ -698,7 +698,10 @@ bool ReportLineReader::read_first_rows(std::chrono::milliseconds time)
 {
     if (failed_)
         return false;
-    sqlite3_stmt* stmt = g_database.prepare(report_sql_ + QStringLiteral(" limit %1").arg(kFirstRows), {});
+    // Kept: the report shown again (another 查看, the next report of the
+    // same choice) prepares it no more.
+    const QString sql = report_sql_ + QStringLiteral(" limit %1").arg(kFirstRows);
+    sqlite3_stmt* stmt = g_database.take_statement(sql, {});
     int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
     first_rows_.clear();
     {
@@ -718,7 +721,7 @@ bool ReportLineReader::read_first_rows(std::chrono::milliseconds time)
         failed_ = true;
         return false;
     }
-    sqlite3_finalize(stmt);
+    g_database.release_statement(sql, stmt);
     return true;
 }
 
