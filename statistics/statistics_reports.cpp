@@ -229,7 +229,29 @@ QString partner_unindexed(QString sql)
     return sql.replace(QStringLiteral(" wxmx.TDWID = "), QStringLiteral(" +wxmx.TDWID = "));
 }
 
+qint64 g_partner_lines_read_at_once = kPartnerLinesReadAtOnce;
+
+// Whether the report is a partner's (of every part) with lines enough that
+// reading them all through the partner's own index before the first row
+// would hold the window: fewer are read so at once, in a few milliseconds.
+bool busy_partner(const ReportFilter& filter)
+{
+    if (!positive(filter.customer_id) || positive(filter.part_id))
+        return false;
+    if (g_partner_lines_read_at_once <= 0)
+        return true;
+    RecordSet rs;
+    return rs.open(QStringLiteral("select count(*) from (select 1 from wxmx where TDWID = ? limit ?)"),
+                   {filter.customer_id, g_partner_lines_read_at_once})
+           && rs.next() && rs.integer(0) >= g_partner_lines_read_at_once;
+}
+
 }  // namespace
+
+void set_partner_lines_read_at_once(qint64 lines)
+{
+    g_partner_lines_read_at_once = lines;
+}
 
 QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
 {
@@ -661,7 +683,7 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // gives them (a busy partner's come at once); the lines are found a
     // slice at a time through the partner's own, with their dates, and put
     // in report order once all are read.
-    by_partner_ = positive(filter.customer_id) && !positive(filter.part_id);
+    by_partner_ = busy_partner(filter);
     if (by_partner_) {
         report_sql_ = partner_unindexed(report_sql_);
         ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.RQ from wxmx INDEXED BY wxmx_TDWID") + road.join + road.where;
@@ -1411,7 +1433,7 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     // A partner's report reads them so too, its lines' partner tested on
     // each: through the partner's own lines every statement would read them
     // all.
-    const bool by_partner = positive(filter.customer_id) && !positive(filter.part_id);
+    const bool by_partner = busy_partner(filter);
     rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("),
                                             by_partner ? partner_unindexed(conditions) : conditions, true, true);
     // The first groups of a report of every part, or of a partner's, are

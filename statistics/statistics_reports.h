@@ -55,6 +55,12 @@ struct ReportResult {
     QList<int> widths;
     QList<QStringList> rows;  // one text per column, the last one hidden
 };
+// A partner's report with at least this many lines (0: any) reads its first
+// rows and groups a slice at a time through the other indexes; one with
+// fewer reads them through its own lines at once. The setter is for tests.
+inline constexpr qint64 kPartnerLinesReadAtOnce = 5000;
+void set_partner_lines_read_at_once(qint64 lines);
+
 // The report's statement: the shape's columns over the period, the common
 // conditions and the kinds condition, grouped and ordered.
 QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition);

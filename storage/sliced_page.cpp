@@ -7,15 +7,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
-
-namespace {
-
-// An offset no count reaches before it is final.
-constexpr int kFarOffset = std::numeric_limits<int>::max() / 2;
-
-}  // namespace
 
 SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString& table, const QString& listed,
                             const QString& columns, qint64 offset, qint64 page_size, qint64 spent,
@@ -27,38 +19,16 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
     SlicedPage page;
     page.follow_offset = static_cast<int>(offset);
     const QString unordered = condition_without_order(listed);
-    const bool newest_first = listed.mid(unordered.size()).simplified().toUpper().endsWith(QLatin1String(" DESC"));
+    // The count's slices run in the list's order (newest first: from the
+    // largest ID down), and the page's rows are found through them either way.
+    const QString order = listed.mid(unordered.size());
     if (!counter.start(table, listed))
         return page;
 
-    // Newest first, the page's rows are the count's last ones: the count
-    // reads on for the time the page has, and the page is known once it is
-    // final. Oldest first, the count reads as far as the page's rows.
-    qint64 first = offset;
-    qint64 rows = page_size;
-    std::optional<SlicedCount::RowsRange> range;
     QList<QStringList> read;
     // Read (or waited for) through the count's slices, not in one statement.
     bool in_pieces = false;
-    if (newest_first && !counter.is_final()) {
-        counter.rows_range(table, listed, kFarOffset, 0, SlicedCount::page_read_ms(turn_ms()));
-        // A count given up (its error shown) leaves the page to one statement.
-        if (!counter.is_final() && counter.counting()) {
-            in_pieces = true;
-            page.waiting = true;
-            page.follow_offset = kFarOffset;
-        }
-    }
-    if (newest_first && counter.is_final()) {
-        const qint64 total = counter.count();
-        rows = std::clamp<qint64>(total - offset, 0, page_size);
-        first = std::max<qint64>(total - offset - page_size, 0);
-        // Past the last row: nothing to read.
-        in_pieces = rows == 0;
-    }
-    if (!in_pieces)
-        range = counter.rows_range(table, listed, first, rows, SlicedCount::page_read_ms(turn_ms()));
-    if (range) {
+    if (const auto range = counter.rows_range(table, listed, offset, page_size, SlicedCount::page_read_ms(turn_ms()))) {
         in_pieces = true;
         // Shown whole only: a page whose rows the count has not all found
         // yet waits for them, one not read whole in this turn is read on in
@@ -66,7 +36,7 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
         page.waiting = !range->complete;
         const qint64 ms = db.in_transaction() ? -1 : counter.page_cut_ms(turn_ms());
         switch (page.waiting ? SlicedCount::PageRead::Pending
-                             : counter.read_page(columns, QStringLiteral("order by ID"), *range, rows, ms, read)) {
+                             : counter.read_page(columns, order, *range, page_size, ms, read)) {
         case SlicedCount::PageRead::Whole:
             break;
         case SlicedCount::PageRead::Pending:
@@ -76,8 +46,6 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
         case SlicedCount::PageRead::Failed:
             return page;
         }
-        if (newest_first)
-            std::reverse(read.begin(), read.end());
     }
     if (!in_pieces) {
         RecordSet rs(db);

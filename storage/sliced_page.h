@@ -21,17 +21,18 @@ struct SlicedPage {
     // it is read again (SlicedCount::page_ready).
     bool waiting = false;
     // The offset the count follows the page at (SlicedCount::follow_page):
-    // the page's own, or for a page newest first whose count is not final
-    // yet (its rows then unknown), one the count reaches only at its end.
+    // the page's own.
     int follow_offset = 0;
 };
 
 // The rows `offset` .. `offset + page_size - 1` of the table's rows that
 // `listed` selects ("where <test> order by ID", or "... order by ID desc"
 // for newest first), the `columns` (SQL the caller owns) of each. The count
-// is the counter's (started for the condition unless under way); `spent` is
-// the ms the turn had taken before. A count that holds no slices (one taken
-// as it was kept) has its page read in one statement: `whole_sql` (with two
+// is the counter's (started for the condition unless under way), its slices
+// run in the list's order; `spent` is the ms the turn had taken before. A
+// count kept without its slices reads them again for the page. Where the
+// count gives no range of the page's rows (a count given up, its error
+// shown), the page is read in one statement: `whole_sql` (with two
 // parameters, offset and rows) or else the columns of `listed` with a limit.
 SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString& table, const QString& listed,
                             const QString& columns, qint64 offset, qint64 page_size, qint64 spent,

@@ -1,5 +1,5 @@
 #pragma once
-// The program's own source files (not its tests, not a build folder), read by
+// The program's own source files (not its tests or benchmarks, not a build folder), read by
 // the tests that walk what the code registers or opens by name.
 
 #include <gtest/gtest.h>
@@ -19,7 +19,9 @@ inline QList<std::pair<QString, QString>> program_sources()
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.contains(QLatin1String("/tests/")) || path.contains(QLatin1String("/build")))
+        // The tests' and the benchmarks' own files drive the program; they are none of it.
+        if (path.contains(QLatin1String("/tests/")) || path.contains(QLatin1String("/build"))
+            || path.startsWith(QStringLiteral(KORVEL_SOURCE_DIR "/bench/")))
             continue;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();

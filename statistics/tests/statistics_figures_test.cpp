@@ -142,6 +142,9 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
 // whole statement gives it, ties of a date in the order of their IDs.
 TEST_F(Figures, a_partners_account_reads_its_lines_a_slice_at_a_time_and_gives_the_statements_rows)
 {
+    // Read as a busy partner's, whatever its lines.
+    set_partner_lines_read_at_once(0);
+    const auto busy = qScopeGuard([] { set_partner_lines_read_at_once(kPartnerLinesReadAtOnce); });
     const QString part = add_part(QStringLiteral("10"));
     const QString other = add_part(QStringLiteral("10"));
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
@@ -185,6 +188,19 @@ TEST_F(Figures, a_partners_account_reads_its_lines_a_slice_at_a_time_and_gives_t
     QList<QStringList> rows;
     ASSERT_TRUE(reader->read_rows(0, reader->size(), rows));
     EXPECT_EQ(rows, whole.rows);
+
+    // A partner of fewer lines than a busy one's has its first rows read
+    // through its own lines at once, in no time given.
+    set_partner_lines_read_at_once(kPartnerLinesReadAtOnce);
+    const std::unique_ptr<ReportReader> few = make_report_reader(kind->shape, f, kinds);
+    ASSERT_TRUE(few->read_first_rows(std::chrono::milliseconds(0)));
+    ASSERT_EQ(few->size(), ReportReader::kFirstRows);
+    ASSERT_TRUE(few->read_rows(0, few->size(), first));
+    EXPECT_EQ(first, whole.rows.mid(0, ReportReader::kFirstRows));
+    while (!few->all_read())
+        ASSERT_TRUE(few->read_ids(97));
+    ASSERT_TRUE(few->read_rows(0, few->size(), rows));
+    EXPECT_EQ(rows, whole.rows);
 }
 
 // Every summary report read as its window reads it (its groups found a few
@@ -192,6 +208,9 @@ TEST_F(Figures, a_partners_account_reads_its_lines_a_slice_at_a_time_and_gives_t
 // statement in its order; its sums show with their column's decimals.
 TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
 {
+    // The partner's read as a busy partner's, whatever its lines.
+    set_partner_lines_read_at_once(0);
+    const auto busy = qScopeGuard([] { set_partner_lines_read_at_once(kPartnerLinesReadAtOnce); });
     std::vector<QString> parts;
     for (int i = 0; i < 70; ++i)
         parts.push_back(add_part(QStringLiteral("10")));
