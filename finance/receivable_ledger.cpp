@@ -80,10 +80,10 @@ QString party_columns(const QString& table)
     return columns.join(QLatin1Char(','));
 }
 
-PartyRow party_row(const QStringList& values)
+// The party's texts (party_columns but the balance) and its balance.
+PartyRow party_row(const QStringList& values, double ye)
 {
     PartyRow row{values[0], values[1], values[2], {}, {}, values[3], values[4], values[5]};
-    const double ye = text_to_number(values[6]);
     (ye > kTolerance ? row.receivable : row.payable) = plain_number_text(std::fabs(ye));
     return row;
 }
@@ -100,11 +100,13 @@ std::optional<QList<PartyRow>> read_party_rows(const PartyQuery& query, int offs
         show_db_error(QString(), QString());
         return std::nullopt;
     }
+    const int balance = rs.column_count() - 1;
+    QStringList values;
     while (rs.next()) {
-        QStringList values;
-        for (int c = 0; c < rs.column_count(); ++c)
+        values.clear();
+        for (int c = 0; c < balance; ++c)
             values << rs.text(c);
-        page.append(party_row(values));
+        page.append(party_row(values, rs.number(balance)));
     }
     return page;
 }
@@ -121,7 +123,7 @@ std::optional<PartyPage> read_party_page(SlicedCount& counter, const PartyQuery&
         return std::nullopt;
     }
     for (const QStringList& values : std::as_const(page.read.rows))
-        page.rows.append(party_row(values));
+        page.rows.append(party_row(values, text_to_number(values.last())));
     return page;
 }
 
