@@ -48,15 +48,10 @@ OperationLogWindow::OperationLogWindow(QWidget* parent) : QDialog(parent)
     // The count goes on between events: its total follows on the page
     // label, and a page shown waiting for its rows is read once they are
     // counted.
-    counter_ = new SlicedCount(g_database, this);
-    connect(counter_, &SlicedCount::page_total_changed, this,
-            [this](qint64 total, bool final, int, int rows, int page_size) {
-                show_log_total(total, final, rows, page_size);
-            });
-    connect(counter_, &SlicedCount::page_ready, this,
-            [this] { fill_operation_log(page_offset_, effective_page_size(), condition_); });
-    connect(counter_, &SlicedCount::failed, this,
-            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
+    counter_ = make_list_counter(
+        this,
+        [this](qint64 total, bool final, int, int rows, int page_size) { show_log_total(total, final, rows, page_size); },
+        [this] { fill_operation_log(page_offset_, effective_page_size(), condition_); });
 
     // Search area.
     from_ = new_date_box(QStringLiteral("日期框1"), this);

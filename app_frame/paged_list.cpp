@@ -516,6 +516,18 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     return offset;
 }
 
+SlicedCount* make_list_counter(QObject* window,
+                               std::function<void(qint64 total, bool final, int offset, int rows, int page_size)> total,
+                               std::function<void()> ready)
+{
+    auto* counter = new SlicedCount(g_database, window);
+    QObject::connect(counter, &SlicedCount::page_total_changed, window, std::move(total));
+    QObject::connect(counter, &SlicedCount::page_ready, window, std::move(ready));
+    QObject::connect(counter, &SlicedCount::failed, window,
+                     [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
+    return counter;
+}
+
 PagedCount::PagedCount(Connection& db, QObject* parent) : SlicedCount(db, parent)
 {
     connect(this, &SlicedCount::page_total_changed, this,

@@ -17,6 +17,8 @@
 #include "storage/database.h"
 #include "storage/sliced_count.h"
 
+#include <functional>
+
 class DataGrid;
 class QAbstractButton;
 class QLabel;
@@ -76,6 +78,14 @@ private:
     QPointer<QLabel> label_;
     QPointer<QAbstractButton> next_;
 };
+
+// The count of a list window that reads its pages itself (read_sliced_page),
+// going on between events and owned by the window: `total` is told its total
+// as it goes (SlicedCount::page_total_changed), `ready` when a page shown
+// waiting for its rows can be read again; a query that fails is shown.
+SlicedCount* make_list_counter(QObject* window,
+                               std::function<void(qint64 total, bool final, int offset, int rows, int page_size)> total,
+                               std::function<void()> ready);
 
 // Lays the grid out from the table's column set, shows the page of rows at the
 // offset for the condition (normalised in place), writes the page label and

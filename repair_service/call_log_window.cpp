@@ -40,14 +40,10 @@ CallLogWindow::CallLogWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("来电日志"));
     // The count goes on between events: its total follows on the label, and
     // a page shown waiting for its rows is read once they are counted.
-    counter_ = new SlicedCount(g_database, this);
-    connect(counter_, &SlicedCount::page_total_changed, this,
-            [this](qint64 total, bool final, int, int rows, int page_size) {
-                show_call_total(total, final, rows, page_size);
-            });
-    connect(counter_, &SlicedCount::page_ready, this, [this] { fill_call_log_page(offset_, effective_page_size()); });
-    connect(counter_, &SlicedCount::failed, this,
-            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
+    counter_ = make_list_counter(
+        this,
+        [this](qint64 total, bool final, int, int rows, int page_size) { show_call_total(total, final, rows, page_size); },
+        [this] { fill_call_log_page(offset_, effective_page_size()); });
 
     QToolBar* toolbar = make_numbered_toolbar(this, QStringLiteral("工具条日志"),
                                               {{QString(), QString()},

@@ -98,15 +98,12 @@ FollowUpListWindow::FollowUpListWindow(QWidget* parent) : QWidget(parent)
     // The count goes on between events: its total follows on the page
     // label, and a page shown waiting for its rows is read once they are
     // counted.
-    counter_ = new SlicedCount(g_database, this);
-    connect(counter_, &SlicedCount::page_total_changed, this,
-            [this](qint64 total, bool final, int, int rows, int page_size) {
-                show_followup_total(total, final, rows, page_size);
-            });
-    connect(counter_, &SlicedCount::page_ready, this,
-            [this] { load_followup_page(g_followup_offset, effective_page_size(), g_followup_condition); });
-    connect(counter_, &SlicedCount::failed, this,
-            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
+    counter_ = make_list_counter(
+        this,
+        [this](qint64 total, bool final, int, int rows, int page_size) {
+            show_followup_total(total, final, rows, page_size);
+        },
+        [this] { load_followup_page(g_followup_offset, effective_page_size(), g_followup_condition); });
 
     QToolBar* toolbar = make_numbered_toolbar(
         this, QStringLiteral("工具条1"),

@@ -64,21 +64,18 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("综合单据查询"));
     // The count goes on between events: its total follows on the page label,
     // and a page shown waiting for its rows is read once they are counted.
-    counter_ = new SlicedCount(g_database, this);
-    connect(counter_, &SlicedCount::page_total_changed, this,
-            [this](qint64 total, bool final, int offset, int rows, int page_size) {
-                if (!final)
-                    total = std::max<qint64>(total, static_cast<qint64>(offset) + rows);
-                page_label_->setText(document_query_page_label(total, offset, page_size, final));
-                next_->setEnabled(final ? offset + page_size < total : rows >= page_size);
-                // The status bar's copy of the page text follows the count too.
-                if (status_rows_->text().startsWith(QStringLiteral("共计")))
-                    show_selection();
-            });
-    connect(counter_, &SlicedCount::page_ready, this,
-            [this] { fill_document_query(offset_, effective_page_size(), condition_); });
-    connect(counter_, &SlicedCount::failed, this,
-            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
+    counter_ = make_list_counter(
+        this,
+        [this](qint64 total, bool final, int offset, int rows, int page_size) {
+            if (!final)
+                total = std::max<qint64>(total, static_cast<qint64>(offset) + rows);
+            page_label_->setText(document_query_page_label(total, offset, page_size, final));
+            next_->setEnabled(final ? offset + page_size < total : rows >= page_size);
+            // The status bar's copy of the page text follows the count too.
+            if (status_rows_->text().startsWith(QStringLiteral("共计")))
+                show_selection();
+        },
+        [this] { fill_document_query(offset_, effective_page_size(), condition_); });
 
     from_ = make_list_date_box(QStringLiteral("日期框1"));
     to_ = make_list_date_box(QStringLiteral("日期框2"));
