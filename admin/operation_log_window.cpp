@@ -12,6 +12,7 @@
 #include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "storage/database.h"
+#include "storage/sliced_page.h"
 #include "storage/sliced_count.h"
 
 #include <QCheckBox>
@@ -197,10 +198,7 @@ bool OperationLogWindow::fill_operation_log(int offset, int page_size, const Log
         grid_->setRowCount(1);
         return false;
     }
-    if (page.counted)
-        counter_->leave_page();
-    else
-        counter_->follow_page(page.follow_offset, static_cast<int>(page.rows.size()), page_size, page.waiting);
+    follow_sliced_page(*counter_, page, static_cast<int>(page.rows.size()), page_size);
     // The rows on screen at once, the others a step at a time between events.
     QList<GridRow> rows;
     rows.reserve(page.rows.size());

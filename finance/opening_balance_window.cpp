@@ -167,10 +167,7 @@ void OpeningBalanceWindow::fill_opening_balance_page(int offset, int count)
     }
     shown_rows_ = static_cast<int>(read.rows.size());
     page_waiting_ = read.waiting;
-    if (read.counted)
-        counter_->leave_page();
-    else
-        counter_->follow_page(read.follow_offset, shown_rows_, count, read.waiting);
+    follow_sliced_page(*counter_, read, shown_rows_, count);
     for (const QStringList& r : read.rows) {
         const QString& id = r[0];
         if (page == 0) {

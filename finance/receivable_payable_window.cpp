@@ -275,10 +275,8 @@ void ReceivablePayableWindow::fill_party_page(int offset, int count)
     page_waiting_ = page && page->read.waiting;
     if (!page)
         count_->stop();
-    else if (page->read.counted)
-        count_->leave_page();
     else
-        count_->follow_page(page->read.follow_offset, shown_rows_, count, page->read.waiting);
+        follow_sliced_page(*count_, page->read, shown_rows_, count);
     if (page) {
         party_grid_->setRowCount(1 + page->rows.size());
         int r = 1;

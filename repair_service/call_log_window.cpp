@@ -15,6 +15,7 @@
 #include "app_frame/wait_cursor.h"
 #include "repair_service/caller_number.h"
 #include "storage/database.h"
+#include "storage/sliced_page.h"
 #include "storage/sliced_count.h"
 
 #include <QDateEdit>
@@ -158,10 +159,7 @@ bool CallLogWindow::fill_call_log_page(int offset, int size)
         show_db_error(QStringLiteral("ldrz"), QStringLiteral("数据查询出错啦！"));
         return false;
     }
-    if (page.counted)
-        counter_->leave_page();
-    else
-        counter_->follow_page(page.follow_offset, static_cast<int>(page.rows.size()), size, page.waiting);
+    follow_sliced_page(*counter_, page, static_cast<int>(page.rows.size()), size);
     int n = 0;
     for (const QStringList& call : page.rows) {
         const QString& number = call[0];

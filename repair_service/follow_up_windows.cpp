@@ -374,10 +374,7 @@ bool FollowUpListWindow::load_followup_page(int offset, int page_size, const QSt
         show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
         return false;
     }
-    if (page.counted)
-        counter_->leave_page();
-    else
-        counter_->follow_page(page.follow_offset, static_cast<int>(page.rows.size()), page_size, page.waiting);
+    follow_sliced_page(*counter_, page, static_cast<int>(page.rows.size()), page_size);
     // The rows on screen at once, the others a step at a time between events.
     QList<GridRow> rows;
     rows.reserve(page.rows.size());

@@ -17,7 +17,7 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
     clock.start();
     const auto turn_ms = [&] { return spent + clock.elapsed(); };
     SlicedPage page;
-    page.follow_offset = static_cast<int>(offset);
+    page.offset = static_cast<int>(offset);
     const QString unordered = condition_without_order(listed);
     // The count's slices run in the list's order (newest first: from the
     // largest ID down), and the page's rows are found through them either way.
@@ -69,6 +69,14 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
         page.total = std::max<qint64>(page.total, offset + page.rows.size());
     page.ok = true;
     return page;
+}
+
+void follow_sliced_page(SlicedCount& counter, const SlicedPage& page, int shown, int page_size)
+{
+    if (page.counted)
+        counter.leave_page();
+    else
+        counter.follow_page(page.offset, shown, page_size, page.waiting);
 }
 
 QStringList period_id_bounds(const QString& table, const QString& from, const QString& to)

@@ -20,10 +20,12 @@ struct SlicedPage {
     // The page is shown without its rows until the count has read them and
     // it is read again (SlicedCount::page_ready).
     bool waiting = false;
-    // The offset the count follows the page at (SlicedCount::follow_page):
-    // the page's own.
-    int follow_offset = 0;
+    int offset = 0;           // the page's first row
 };
+
+// The count follows the page shown (`shown` of its rows, of `page_size`)
+// until it is final and the page whole; a page counted whole is left.
+void follow_sliced_page(SlicedCount& counter, const SlicedPage& page, int shown, int page_size);
 
 // The rows `offset` .. `offset + page_size - 1` of the table's rows that
 // `listed` selects ("where <test> order by ID", or "... order by ID desc"

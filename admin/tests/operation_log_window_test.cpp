@@ -67,16 +67,14 @@ protected:
             "insert into czjl (RQ, MC, SZ, DJID) select date('2026-01-01', '+' || (i * 7 / 60) || ' days') "
             "|| ' 09:00', case when i % 5 = 0 then '李四' else '张三' end, '保存 ' || i, "
             "case when i % 3 = 0 then '7' else '' end from n")));
-        g_page_size = 40;
-        SlicedCount::set_slice_width(97);
-        SlicedCount::set_page_read_ms(0);
+        slices_.emplace();
     }
     void TearDown() override
     {
-        SlicedCount::set_page_read_ms(-1);
-        SlicedCount::set_slice_width(0);
+        slices_.reset();
         OperationLogTest::TearDown();
     }
+    std::optional<CountingInSlices> slices_;
     static bool counting(const OperationLogWindow& w) { return w.page_label()->text().contains(QStringLiteral("…")); }
     static bool count_to_the_end(const OperationLogWindow& w)
     {

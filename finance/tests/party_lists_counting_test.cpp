@@ -31,16 +31,14 @@ protected:
                             "case when i % 11 = 0 then '真' else '' end from n"));
         exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
                             "insert into pjsj (BH, MC) select 'P' || i, '配件' || i from n"));
-        g_page_size = 40;
-        SlicedCount::set_slice_width(97);
-        SlicedCount::set_page_read_ms(0);
+        slices_.emplace();
     }
     void TearDown() override
     {
-        SlicedCount::set_page_read_ms(-1);
-        SlicedCount::set_slice_width(0);
+        slices_.reset();
         FinanceTest::TearDown();
     }
+    std::optional<CountingInSlices> slices_;
     static QStringList plain_ids(const QString& sql)
     {
         QStringList ids;

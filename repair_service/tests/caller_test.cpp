@@ -294,16 +294,14 @@ protected:
              "insert into ldrz (LDHM, RQ, SJ, LY) select '555' || (1000 + i % 997), "
              "date(?, '-' || (40 - i * 40 / 3000) || ' days'), '09:00', '' from n",
              {today});
-        g_page_size = 40;
-        SlicedCount::set_slice_width(97);
-        SlicedCount::set_page_read_ms(0);
+        slices_.emplace();
     }
     void TearDown() override
     {
-        SlicedCount::set_page_read_ms(-1);
-        SlicedCount::set_slice_width(0);
+        slices_.reset();
         CallLogTest::TearDown();
     }
+    std::optional<CountingInSlices> slices_;
     static QStringList listed_ids(const DataGrid* grid)
     {
         QStringList ids;

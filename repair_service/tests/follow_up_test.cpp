@@ -58,21 +58,19 @@ protected:
     void SetUp() override
     {
         FollowUpTest::SetUp();
-        g_page_size = 40;
         exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
                             "insert into wxsj (KID, BH, KHXM, HHZT, HFJG) select "
                             "case when i % 10 = 0 then '2' else '1' end, 'WX' || i, '客户' || i, "
                             "case when i % 17 = 0 then '取消' else '已完工' end, "
                             "case when i % 3 = 0 then '' else '满意' end from n"));
-        SlicedCount::set_slice_width(97);
-        SlicedCount::set_page_read_ms(0);
+        slices_.emplace();
     }
     void TearDown() override
     {
-        SlicedCount::set_page_read_ms(-1);
-        SlicedCount::set_slice_width(0);
+        slices_.reset();
         FollowUpTest::TearDown();
     }
+    std::optional<CountingInSlices> slices_;
     // The IDs of the orders not visited yet, as one plain query lists them.
     static QStringList plain_ids(bool newest_first)
     {

@@ -5,6 +5,7 @@
 #include "app_frame/session.h"
 #include "storage/database.h"
 #include "storage/instance_lock.h"
+#include "storage/sliced_count.h"
 
 #include <QApplication>
 #include <QDir>
@@ -488,4 +489,17 @@ void open_folder_to_other_users(const QString& folder)
     QFile::setPermissions(folder, all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     for (const QString& name : QDir(folder).entryList(QDir::Files))
         QFile::setPermissions(QDir(folder).filePath(name), all);
+}
+
+CountingInSlices::CountingInSlices()
+{
+    g_page_size = 40;
+    SlicedCount::set_slice_width(97);
+    SlicedCount::set_page_read_ms(0);
+}
+
+CountingInSlices::~CountingInSlices()
+{
+    SlicedCount::set_page_read_ms(-1);
+    SlicedCount::set_slice_width(0);
 }

@@ -82,6 +82,17 @@ QStringList query_rows(const QString& sql, const QVariantList& params = {});
 
 // As root every file may be written whatever its mode: a test of a read-only
 // file or folder runs as an ordinary user for the scope of one of these.
+// Pages of 40 rows counted in slices of 97 IDs, each page read in a later
+// turn than its count's, for as long as it lives: a list's count of a few
+// thousand rows then goes on between events as a large shop's does.
+class CountingInSlices {
+public:
+    CountingInSlices();
+    ~CountingInSlices();
+    CountingInSlices(const CountingInSlices&) = delete;
+    CountingInSlices& operator=(const CountingInSlices&) = delete;
+};
+
 class AsOrdinaryUser {
 public:
     AsOrdinaryUser();
