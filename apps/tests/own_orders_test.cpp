@@ -10,6 +10,7 @@
 #include "app_frame/picker_search.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/list_counts.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/print_engine.h"
 #include "documents/template_render.h"
@@ -142,6 +143,7 @@ TEST_F(OwnOrders, every_road_reaches_his_orders_by_staff_id_and_a_stored_name_on
         {
             RepairManagementWindow list;
             list.search_repair_orders();
+            ASSERT_TRUE(wait_until_counted(&list));
             QStringList listed;
             for (int r = 1; r <= list.grid()->last_row(); ++r)
                 listed << list.grid()->cell_text(r, list.grid()->last_column());

@@ -11,6 +11,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/list_counts.h"
 #include "app_frame/tests/support/test_support.h"
 #include "apps/korvel/register_windows.h"
 #include "finance/batch_settlement_window.h"
@@ -180,11 +181,14 @@ protected:
                             "'2026-12-12 08:59')"));
     }
 
-    // Every data grid of the window, and that each of the named ones holds rows.
+    // Every data grid of the window, and that each of the named ones holds
+    // rows, once its lists have counted and shown their pages.
     void expect_whole_cells(QWidget* window, const QList<DataGrid*>& filled)
     {
+        EXPECT_TRUE(wait_until_counted(window)) << window->objectName().toStdString();
         for (DataGrid* grid : filled)
-            EXPECT_GT(grid->rowCount(), 1) << grid->objectName().toStdString() << " has no rows";
+            EXPECT_GT(grid->rowCount(), 1) << window->objectName().toStdString() << " "
+                                           << grid->objectName().toStdString() << " has no rows";
         for (DataGrid* grid : window->findChildren<DataGrid*>()) {
             const QStringList cut = elided_cells(grid);
             EXPECT_TRUE(cut.isEmpty()) << window->objectName().toStdString() << " "

@@ -3,6 +3,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/tests/support/list_counts.h"
 #include "documents/posting_invariants.h"
 #include "finance/receivable_ledger.h"
 #include "finance/receivable_payable_window.h"
@@ -300,7 +301,8 @@ TEST_F(Receivables, the_parties_are_counted_between_events_after_the_page_shows)
     } one_id_a_slice;
     g_database.forget_counts();
     // Checked before any event: the page has read as many slices as its
-    // rows needed, the rest are read between events.
+    // rows needed, however long they took, the rest are read between events.
+    const PagesReadWhole whole;
     auto w = std::make_unique<ReceivablePayableWindow>();
     auto* next = child<QPushButton>(w.get(), u"按钮_下页");
     auto* label = child<QLabel>(w.get(), u"标签_分页");

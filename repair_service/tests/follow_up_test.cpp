@@ -5,6 +5,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/list_counts.h"
 #include "formats/xls_reader.h"
 #include "repair_service/follow_up_windows.h"
 #include "repair_service/repair_management_query.h"
@@ -84,10 +85,7 @@ protected:
     }
     static bool counting(const FollowUpListWindow& w) { return w.page_label()->text().contains(QStringLiteral("…")); }
     // Runs the event loop until the count is final and the page whole.
-    static bool count_to_the_end(const FollowUpListWindow& w)
-    {
-        return QTest::qWaitFor([&w] { return !counting(w) && !w.grid()->filling(); }, 60000);
-    }
+    static bool count_to_the_end(const FollowUpListWindow& w) { return wait_until_counted(&w); }
 };
 
 } // namespace
@@ -158,6 +156,8 @@ TEST_F(FollowUpTest, a_full_page_is_one_page_and_clearing_empties_the_fields)
     w.findChild<QPushButton*>(QStringLiteral("清除条件1"))->click();
     EXPECT_TRUE(customer->text().isEmpty());
     w.search_followups();
+    // A loaded machine may give the page's turn too little time for its count.
+    ASSERT_TRUE(wait_until_counted(&w)) << w.page_label()->text().toStdString();
     EXPECT_EQ(w.grid()->rowCount(), 501);
     EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 500条  第 1/1页   每页显示： 500"));
     EXPECT_FALSE(w.next_button()->isEnabled());

@@ -10,6 +10,7 @@
 #include "app_frame/money.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/list_counts.h"
 #include "formats/xls_reader.h"
 #include "repair_intake/repair_order_save.h"
 #include "repair_intake/repair_order_window.h"
@@ -718,8 +719,6 @@ TEST_F(RepairListTest, the_list_deletes_nothing_of_an_order_another_copy_deleted
 }
 
 namespace {
-
-constexpr qint64 kWholePage = 3600000;
 
 // A shop of a few thousand orders, a third of them with "王" in the customer's
 // name, fees on every order, and some orders of another kind in between; the

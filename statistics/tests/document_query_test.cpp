@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QScopeGuard>
+#include <QTest>
 
 namespace {
 
@@ -185,8 +186,15 @@ TEST_F(DocumentQuery, a_period_counted_in_slices_holds_its_documents_out_of_date
         fill_document_query(0, 500, c, &counter);
         ASSERT_TRUE(counter.read_to_end());
         EXPECT_EQ(counter.count(), query_text(QStringLiteral("select count(*) from wxsj where ") + c).toLongLong());
-        const DocumentQueryPage page = fill_document_query(0, 500, c, &counter);
-        EXPECT_TRUE(page.counted);
+        // The page is read in pieces within the count's slices, on in later
+        // turns where a turn's time runs out first (a loaded machine).
+        DocumentQueryPage page;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                page = fill_document_query(0, 500, c, &counter);
+                return page.counted;
+            },
+            60000));
         EXPECT_EQ(page.total, plain.total);
         ASSERT_EQ(page.rows.size(), plain.rows.size());
         for (qsizetype r = 0; r < page.rows.size(); ++r)

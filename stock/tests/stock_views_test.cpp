@@ -4,6 +4,7 @@
 #include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/list_counts.h"
 #include "app_frame/tests/support/window_recorder.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
@@ -531,6 +532,7 @@ TEST_F(StockListTest, a_million_in_stock_is_shown_and_exported_as_a_plain_number
     add_stock(fan, north, 1000000, 1);
     add_stock(board, north, 2000000, 1);
     StockListWindow w;
+    ASSERT_TRUE(wait_until_counted(&w)) << w.info_label()->text().toStdString();
     EXPECT_TRUE(w.totals_label()->text().startsWith(QStringLiteral("合计新件：3000000 条 ")))
         << w.totals_label()->text().toStdString();
     DataGrid* grid = w.findChild<DataGrid*>(QStringLiteral("高级表格1"));
@@ -558,6 +560,7 @@ TEST_F(StockListTest, window_pages_hands_the_warehouse_to_the_ledger_and_offers_
         add_stock(add_part(QStringLiteral("件%1").arg(i), QString()), north, 1);
     g_page_size = 2;
     StockListWindow w;
+    ASSERT_TRUE(wait_until_counted(&w)) << w.info_label()->text().toStdString();
     QComboBox* classes = w.findChild<QComboBox*>(QStringLiteral("货品分类"));
     EXPECT_EQ(classes->itemText(0), QStringLiteral("全部"));
     EXPECT_EQ(classes->count(), 5);

@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "list_counts.h"
 
 #include "app_frame/operator_guard.h"
 #include "app_frame/rights.h"
@@ -496,10 +497,14 @@ CountingInSlices::CountingInSlices()
     g_page_size = 40;
     SlicedCount::set_slice_width(97);
     SlicedCount::set_page_read_ms(0);
+    // Once the count holds a page's rows, the page reads them whole in its
+    // turn however long they take: a loaded machine shows the same page.
+    SlicedCount::set_page_cut_ms(kWholePage);
 }
 
 CountingInSlices::~CountingInSlices()
 {
+    SlicedCount::set_page_cut_ms(-1);
     SlicedCount::set_page_read_ms(-1);
     SlicedCount::set_slice_width(0);
 }
