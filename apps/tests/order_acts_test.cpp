@@ -11,6 +11,7 @@
 #include "app_frame/operator_guard.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/list_counts.h"
 #include "app_frame/tests/support/shop/test_shop.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/open_document.h"
@@ -138,6 +139,7 @@ public:
     {
         auto list = std::make_shared<RepairManagementWindow>();
         list->search_repair_orders();
+        EXPECT_TRUE(wait_until_counted(list.get()));
         make_order_row_current(list->grid());
         return {[list, press] { (list.get()->*press)(); }, opened_window()};
     }

@@ -11,6 +11,7 @@
 #include "app_frame/grid_print.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/list_counts.h"
 #include "app_frame/tests/support/window_recorder.h"
 #include "repair_service/complaint_list_window.h"
 #include "repair_service/complaint_record.h"
@@ -214,6 +215,7 @@ TEST_F(OwnOrderActs, a_row_listed_before_the_limit_opens_no_window_onto_another_
         {QStringLiteral("ComplaintWindow"), QStringLiteral("ContactCardWindow"), QStringLiteral("RepairOrderWindow")});
     RepairManagementWindow list;
     list.search_repair_orders();
+    ASSERT_TRUE(wait_until_counted(&list));
     const int their_row = row_of(list.grid(), theirs);
     const int my_row = row_of(list.grid(), mine);
     ASSERT_GT(their_row, 0);
@@ -290,6 +292,7 @@ TEST_F(OwnOrderActs, a_list_filled_before_the_limit_prints_and_exports_only_his_
     {
         RepairManagementWindow list;
         list.search_repair_orders();
+        ASSERT_TRUE(wait_until_counted(&list));
         ASSERT_GT(row_of(list.grid(), theirs), 0);
         limit_elsewhere();
         list.print_repair_list();
@@ -300,10 +303,12 @@ TEST_F(OwnOrderActs, a_list_filled_before_the_limit_prints_and_exports_only_his_
 
     RepairManagementWindow list;
     list.search_repair_orders();
+    ASSERT_TRUE(wait_until_counted(&list));
     ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
                                           QStringLiteral("update ygsj set QX=replace(QX,'90010=1#','') where ID=?"),
                                           {me}));
     list.search_repair_orders();
+    ASSERT_TRUE(wait_until_counted(&list));
     ASSERT_GT(row_of(list.grid(), theirs), 0);
     const QString pdf = home_path(QStringLiteral("list.pdf"));
     prompts->shown.clear();
