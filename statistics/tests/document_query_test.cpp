@@ -208,8 +208,9 @@ TEST_F(DocumentQuery, documents_dated_outside_the_period_among_its_own_are_left_
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 40) "
         "insert into wxsj (ID, KID, BH, RQ, BY2) select 6000 + i, case when i = 22 then '903' else '902' end, "
         "'E' || i, case when i = 0 then '2026-12-31 23:59' when i = 11 then '2027-04-01' "
-        "when i = 17 then '2027-01-01' when i = 19 then null when i = 22 then '2026-06-01' "
-        "when i = 29 then '2027-03-31 23:59' when i = 33 then '2026-12-01' when i = 40 then '2027-05-02' "
+        "when i = 3 then null when i = 17 then '2027-01-01' when i = 22 then '2026-06-01' "
+        "when i = 29 then '2027-03-31 23:59' when i = 33 then '2026-12-01' when i = 35 then '2027-06-01' "
+        "when i = 40 then '2027-05-02' "
         "else '2027-0' || (1 + i % 3) || '-' || printf('%02d', 1 + i % 27) end, 'F' from n"));
     const auto reset = qScopeGuard([] { SlicedCount::set_slice_width(0); });
     const struct {
@@ -275,8 +276,9 @@ TEST_F(DocumentQuery, a_period_holding_every_document_of_its_kind_counts_without
     sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
     sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
     EXPECT_EQ(counter.count(), 1000);
-    // Reading each document's date looks at some three pages a document.
-    EXPECT_LT(hits + misses, 300);
+    // Reading the documents for their dates looks at every page of them (some
+    // five hundred).
+    EXPECT_LT(hits + misses, 200);
 }
 
 TEST_F(DocumentQuery, deleting_an_audited_sale_reverses_stock_and_postings)
