@@ -13,6 +13,7 @@
 #include "documents/open_document.h"
 #include "documents/settlement_hold.h"
 #include "documents/write_guard.h"
+#include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/sliced_count.h"
 #include "storage/sliced_page.h"
@@ -184,19 +185,34 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
     QList<QStringList> read;
     if (counter) {
         // The period's documents lie between the least and the largest ID of
-        // its dates, which the date index gives, a week at a time between
+        // its dates, which the date index gives, a month at a time between
         // events: the slices run over those IDs alone, each reading its own
         // by ID (through the date index every slice would read the whole
-        // period).
+        // period). Where the documents dated outside the period are few
+        // enough to read first, those between them are counted without
+        // their dates, through an index alone.
         static const QRegularExpression period(QStringLiteral("^RQ>=('(?:[^']|'')*') and RQ<=('(?:[^']|'')*')"));
         const QRegularExpressionMatch dates = period.match(condition);
         QString sliced = condition;
         if (dates.hasMatch()) {
-            sliced = QStringLiteral("+RQ>=%1 and +RQ<=%2").arg(dates.captured(1), dates.captured(2))
-                     + condition.mid(dates.capturedLength());
+            const QString rest = condition.mid(dates.capturedLength());
+            sliced = QStringLiteral("+RQ>=%1 and +RQ<=%2").arg(dates.captured(1), dates.captured(2)) + rest;
+            static const QRegularExpression leading_and(QStringLiteral("^\\s*and\\s+"),
+                                                        QRegularExpression::CaseInsensitiveOption);
+            const QString further = QString(rest).remove(leading_and).trimmed();
+            // The further tests stand apart from the dates only as terms of
+            // the same "and".
+            const bool apart = rest.trimmed().isEmpty()
+                               || (further.size() < rest.trimmed().size()
+                                   && last_top_level_word(further, QLatin1String("or")) < 0);
+            const std::optional<QByteArray> kind = tested_kind(further);
+            counter->set_dated_edges(apart ? period_edges(QStringLiteral("wxsj"), dates.captured(1), dates.captured(2),
+                                                          kind ? sql_text(from_gbk(*kind)) : QString(), further)
+                                           : SlicedCount::DatedEdges());
             counter->set_id_bounds_sql(
                 period_id_bounds(QStringLiteral("wxsj"), dates.captured(1), dates.captured(2)));
         } else {
+            counter->set_dated_edges({});
             counter->set_id_bounds_sql({});
         }
         const QString listed = QStringLiteral("where ") + sliced + QStringLiteral(" order by ID");

@@ -280,6 +280,11 @@ void SlicedCount::set_id_bounds_sql(const QStringList& parts)
     id_bounds_sql_ = parts;
 }
 
+void SlicedCount::set_dated_edges(const DatedEdges& edges)
+{
+    dated_edges_ = edges;
+}
+
 void SlicedCount::set_grouping(const Grouping& grouping)
 {
     grouping_ = grouping;
@@ -434,6 +439,10 @@ void SlicedCount::stop()
     page_reading_ = PageReading();
     bounds_left_.clear();
     bounds_.reset();
+    below_edge_.reset();
+    above_edge_.reset();
+    undated_.reset();
+    undated_sql_.clear();
     leave_page();
     recount_.reset();
     table_.clear();
@@ -701,9 +710,27 @@ bool SlicedCount::begin_count()
     first_id_ = ids->first;
     end_id_ = ids->any ? ids->end() : first_id_;
     next_id_ = descending_ ? end_id_ : first_id_;
-    bounds_left_ = ids->any ? id_bounds_sql_ : QStringList();
+    bounds_left_.clear();
     bounds_cut_ = false;
     bounds_.reset();
+    below_edge_.reset();
+    above_edge_.reset();
+    undated_.reset();
+    last_slice_undated_ = false;
+    if (ids->any) {
+        const bool edges = !dated_edges_.below.isEmpty() || !dated_edges_.above.isEmpty();
+        if (edges) {
+            for (const QString& sql : dated_edges_.below)
+                bounds_left_.append({BoundKind::Below, sql});
+            for (const QString& sql : dated_edges_.above)
+                bounds_left_.append({BoundKind::Above, sql});
+            // Without bounds of its own, the count runs over the table.
+            if (id_bounds_sql_.isEmpty())
+                bounds_ = std::pair(first_id_, id_add(end_id_, -1));
+        }
+        for (const QString& sql : id_bounds_sql_)
+            bounds_left_.append({BoundKind::Range, sql});
+    }
     if (!bounding())
         begin_slices();
     return true;
@@ -725,18 +752,33 @@ bool SlicedCount::read_id_bounds()
         // turn, its pages read by then as far as it came.
         RecordSet rs(db_);
         bool cut = false;
-        const bool read = read_slice_row(rs, bounds_left_.first(), {}, !bounds_cut_ && !db_.in_transaction(), cut);
+        const BoundPart part = bounds_left_.first();
+        const bool read = read_slice_row(rs, part.sql, {}, !bounds_cut_ && !db_.in_transaction(), cut);
         bounds_cut_ = !read && cut;
         if (bounds_cut_)
             return true;
         if (!read)
             return false;
         bounds_left_.removeFirst();
-        if (!rs.text(0).isEmpty() && !rs.text(1).isEmpty()) {
+        if (part.kind == BoundKind::Range && !rs.text(0).isEmpty() && !rs.text(1).isEmpty()) {
             const qint64 least = rs.integer(0);
             const qint64 largest = rs.integer(1);
             bounds_ = bounds_ ? std::pair(std::min(bounds_->first, least), std::max(bounds_->second, largest))
                               : std::pair(least, largest);
+        } else if (part.kind == BoundKind::Below && !rs.text(0).isEmpty()) {
+            below_edge_ = below_edge_ ? std::max(*below_edge_, rs.integer(0)) : rs.integer(0);
+        } else if (part.kind == BoundKind::Above && !rs.text(0).isEmpty()) {
+            above_edge_ = above_edge_ ? std::min(*above_edge_, rs.integer(0)) : rs.integer(0);
+        }
+        if (part.kind != BoundKind::Range && (!bounding() || bounds_left_.first().kind == BoundKind::Range)) {
+            // The edges read: the rows between them need no test of their
+            // dates; with none outside the period, nor bounds of the period.
+            undated_ = std::pair(below_edge_ ? id_add(*below_edge_, 1) : std::numeric_limits<qint64>::min(),
+                                 above_edge_ ? *above_edge_ : std::numeric_limits<qint64>::max());
+            if (!below_edge_ && !above_edge_ && bounding()) {
+                bounds_left_.clear();
+                bounds_ = std::pair(first_id_, id_add(end_id_, -1));
+            }
         }
     } while (bounding() && clock.elapsed() < kSliceMs / 2);
     if (bounding())
@@ -834,6 +876,10 @@ void SlicedCount::begin_part()
     slice_sql_ = counted_columns(slice_table_) + QStringLiteral(" where ")
                  + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
                  + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
+    const QString undated = dated_edges_.undated.trimmed();
+    undated_sql_ = counted_columns() + QStringLiteral(" where ")
+                   + (undated.isEmpty() ? QString() : QLatin1Char('(') + undated + QStringLiteral(") and "))
+                   + QStringLiteral("ID >= ?1 and ID < ?2");
     if (candidates_ > 0) {
         // The rows of the candidates are hinted only where the count reads
         // them (not for a text the index tells alone); the pages of the index
@@ -867,12 +913,24 @@ bool SlicedCount::read_slice()
         const QString test = part_test(at);
         const qint64 part_ends = part_end(at);
         const qint64 part_starts = part_start(at);
+        // Within the range between the dated edges a slice counts through
+        // the undated test; none runs across that range's ends. A slice
+        // coming out of it, where the dates are read, starts narrower.
+        const bool undated = undated_ && !split_ && candidates_ == 0 && at >= undated_->first && at < undated_->second;
+        if (!undated && last_slice_undated_ && g_slice_width <= 0)
+            width_ = std::max(width_ / 8, kLeastWidth);
         qint64 from = next_id_;
         qint64 to = next_id_;
         if (!descending_)
             to = std::min(part_ends, id_add(next_id_, width_));
         else
             from = std::max(part_starts, id_add(next_id_, -width_));
+        if (undated_ && !split_ && candidates_ == 0) {
+            if (!descending_)
+                to = std::min(to, at < undated_->first ? undated_->first : undated ? undated_->second : to);
+            else
+                from = std::max(from, at >= undated_->second ? undated_->second : undated ? undated_->first : from);
+        }
         if (candidates_ > 0) {
             const std::optional<qint64> bound = descending_
                                                     ? quick_search_range_start(db_, test, next_id_, candidates_)
@@ -893,7 +951,8 @@ bool SlicedCount::read_slice()
                               && (candidates_ > 0 ? candidates_ > kLeastCandidates : width_ > kLeastWidth);
         bool cut = false;
         RecordSet rs(db_);
-        const bool read = read_slice_row(rs, slice_sql_, {from, id_range_end_value(to)}, cuttable, cut);
+        const bool read =
+            read_slice_row(rs, undated ? undated_sql_ : slice_sql_, {from, id_range_end_value(to)}, cuttable, cut);
         if (!read && cut) {
             // Read again, a quarter as wide, in a later turn (its pages are
             // now read, as far as it came).
@@ -906,6 +965,7 @@ bool SlicedCount::read_slice()
         if (!read)
             return false;
         add_slice(rs);
+        last_slice_undated_ = undated;
         next_id_ = descending_ ? from : to;
         slices_.emplace_back(next_id_, count_);
         // A slice that spent a good part of its time waiting (on the disk,

@@ -109,6 +109,25 @@ public:
     // slice's time allows, before the first slice. None: the table's range.
     // From the next start on.
     void set_id_bounds_sql(const QStringList& parts);
+    // Where the rows dated outside a period lie, for a condition whose test
+    // is a period's dates and further tests: statements each giving the
+    // largest ID of a part of the rows dated before the period or not dated
+    // (`below`), and the least ID of a part of those dated after it
+    // (`above`), the rows those further tests may select among them. Read
+    // as the ID bounds are, before them. Between the largest below and the
+    // least above every row such a test selects lies in the period: the
+    // slices there count through `undated` (the further tests alone), which
+    // an index answers without reading the rows for their dates. None read
+    // outside the period at all: the slices run over the whole table so,
+    // the ID bounds left unread. Empty lists: the condition is counted as it
+    // is. From the next start on.
+    struct DatedEdges {
+        QStringList below;
+        QStringList above;
+        QString undated;
+        bool operator==(const DatedEdges&) const = default;
+    };
+    void set_dated_edges(const DatedEdges& edges);
 
     // A count of the groups a condition makes rather than of its rows: the
     // rows of `from` that the condition selects, grouped by the column `key`
@@ -357,9 +376,25 @@ private:
     QTimer timer_;
     QStringList sum_columns_;
     QStringList id_bounds_sql_;
-    // The parts of the ID bounds of the count under way still to read, and
-    // the least and largest ID of those read (none while they hold no row).
-    QStringList bounds_left_;
+    DatedEdges dated_edges_;
+    // The parts of the dated edges and ID bounds of the count under way
+    // still to read, and the least and largest ID of the bounds read (none
+    // while they hold no row).
+    enum class BoundKind { Below, Above, Range };
+    struct BoundPart {
+        BoundKind kind;
+        QString sql;
+    };
+    QList<BoundPart> bounds_left_;
+    // The largest ID of the rows dated before the period and the least of
+    // those after it, of the edges read so far (none while they hold no row).
+    std::optional<qint64> below_edge_;
+    std::optional<qint64> above_edge_;
+    // The IDs whose slices count through the undated test: from .. to (not
+    // included); none while the edges are not read, or without them.
+    std::optional<std::pair<qint64, qint64>> undated_;
+    QString undated_sql_;
+    bool last_slice_undated_ = false;
     bool bounds_cut_ = false;  // the first part left was given up at its time
     std::optional<std::pair<qint64, qint64>> bounds_;
     QString table_;

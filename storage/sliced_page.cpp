@@ -79,11 +79,42 @@ void follow_sliced_page(SlicedCount& counter, const SlicedPage& page, int shown,
         counter.follow_page(page.offset, shown, page_size, page.waiting);
 }
 
+namespace {
+
+// "a and b", either left out when empty.
+QString both(const QString& a, const QString& b)
+{
+    return a.isEmpty() ? b : b.isEmpty() ? a : a + QStringLiteral(" and ") + b;
+}
+
+// The statement for each month of the dates from `first` to `last`, its %1
+// the test of that month's dates: the first month's led by `lower`, the
+// last's ended by `upper` (either empty: open), so that the parts together
+// hold every date between those two tests.
+QStringList month_parts(const QString& statement, const QString& lower, QDate first, QDate last, const QString& upper)
+{
+    QStringList parts;
+    QString below = lower;
+    if (first.isValid() && last.isValid())
+        for (QDate month = first.addMonths(1); month <= last; month = month.addMonths(1)) {
+            const QString start = sql_text(month.toString(Qt::ISODate));
+            parts << statement.arg(both(below, QStringLiteral("RQ<") + start));
+            below = QStringLiteral("RQ>=") + start;
+        }
+    return parts << statement.arg(both(below, upper));
+}
+
+QDate day_of(const QString& text)
+{
+    return QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+}  // namespace
+
 QStringList period_id_bounds(const QString& table, const QString& from, const QString& to)
 {
-    const QString bounds = QStringLiteral("select min(ID), max(ID) from ") + table + QStringLiteral(" where %1 and %2");
-    QDate first = QDate::fromString(from.mid(1, 10), Qt::ISODate);
-    QDate last = QDate::fromString(to.mid(1, 10), Qt::ISODate);
+    QDate first = day_of(from.mid(1));
+    QDate last = day_of(to.mid(1));
     // The months run from the first row of the period to its last (the date
     // index gives both at once): a period reaching far beyond the rows
     // stored reads no month of none.
@@ -92,23 +123,62 @@ QStringList period_id_bounds(const QString& table, const QString& from, const QS
         && held.open(QStringLiteral("select (select min(RQ) from %1 where RQ>=%2), (select max(RQ) from %1 where RQ<=%3)")
                          .arg(table, from, to))
         && held.next()) {
-        const QDate earliest = QDate::fromString(held.text(0).left(10), Qt::ISODate);
-        const QDate latest = QDate::fromString(held.text(1).left(10), Qt::ISODate);
+        const QDate earliest = day_of(held.text(0));
+        const QDate latest = day_of(held.text(1));
         if (earliest.isValid() && earliest > first)
             first = earliest;
         if (latest.isValid() && latest < last)
             last = latest;
     }
     held.close();
-    QStringList parts;
-    QString lower = QStringLiteral("RQ>=") + from;
-    if (first.isValid() && last.isValid())
-        for (QDate month = first.addMonths(1); month <= last; month = month.addMonths(1)) {
-            const QString start = sql_text(month.toString(Qt::ISODate));
-            parts << bounds.arg(lower, QStringLiteral("RQ<") + start);
-            lower = QStringLiteral("RQ>=") + start;
-        }
-    return parts << bounds.arg(lower, QStringLiteral("RQ<=") + to);
+    return month_parts(QStringLiteral("select min(ID), max(ID) from ") + table + QStringLiteral(" where %1"),
+                       QStringLiteral("RQ>=") + from, first, last, QStringLiteral("RQ<=") + to);
+}
+
+SlicedCount::DatedEdges period_edges(const QString& table, const QString& from, const QString& to, const QString& kind,
+                                     const QString& further)
+{
+    const QString of_kind = kind.isEmpty() ? QString() : QStringLiteral("KID=") + kind + QStringLiteral(" and ");
+    const QDate first = day_of(from.mid(1));
+    const QDate last = day_of(to.mid(1));
+    RecordSet held;
+    // The first and last dates of the rows (of the kind), and of those of
+    // the period: each at once through the date index.
+    if (!first.isValid() || !last.isValid()
+        || !held.open(QStringLiteral("select (select min(RQ) from %1 where %2RQ is not null), (select max(RQ) from %1 "
+                                     "where %2RQ is not null), (select min(RQ) from %1 where %2RQ>=%3), "
+                                     "(select max(RQ) from %1 where %2RQ<=%4)")
+                          .arg(table, of_kind, from, to))
+        || !held.next())
+        return {};
+    const QDate earliest = day_of(held.text(0));
+    const QDate latest = day_of(held.text(1));
+    const QDate period_first = day_of(held.text(2));
+    const QDate period_last = day_of(held.text(3));
+    held.close();
+    if (!earliest.isValid() || !latest.isValid() || !period_first.isValid() || !period_last.isValid()
+        || period_first > period_last)
+        return {};
+    // The rows outside the period are read through the date index, a
+    // fraction of what reading the period's own rows for their dates costs;
+    // where they span many times the period's days, they would cost more.
+    constexpr qint64 kOutsideDaysPerDay = 4;
+    const qint64 inside = period_first.daysTo(period_last) + 1;
+    const qint64 outside = std::max<qint64>(earliest.daysTo(first), 0) + std::max<qint64>(last.daysTo(latest), 0);
+    if (outside > kOutsideDaysPerDay * inside)
+        return {};
+    // The IDs as values, not through the integer key: a largest or least
+    // ID would be looked for along the table rather than the date index.
+    const QString statement = QStringLiteral("select %1(+ID) from ") + table + QStringLiteral(" where ") + of_kind
+                              + QStringLiteral("%2");
+    SlicedCount::DatedEdges edges;
+    const QString largest = statement.arg(QStringLiteral("max"));
+    edges.below << largest.arg(QStringLiteral("RQ is null"));
+    edges.below << month_parts(largest, QString(), earliest, std::min(first, latest), QStringLiteral("RQ<") + from);
+    edges.above << month_parts(statement.arg(QStringLiteral("min")), QStringLiteral("RQ>") + to,
+                               std::max(last, earliest), latest, QString());
+    edges.undated = further;
+    return edges;
 }
 
 PeriodCondition period_condition(const QString& table, const QString& from, const QString& to,

@@ -9,8 +9,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "storage/sliced_count.h"
+
 class Connection;
-class SlicedCount;
 
 struct SlicedPage {
     bool ok = false;          // false: a query failed (the connection holds its error)
@@ -49,6 +50,17 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
 // the date tested as "+RQ", so that a slice does not read the whole period
 // through the date index).
 QStringList period_id_bounds(const QString& table, const QString& from, const QString& to);
+
+// Where the rows of the table dated outside a period lie (SlicedCount::
+// set_dated_edges), for a condition that tests the period's dates (`from`
+// and `to` its quoted texts, as period_id_bounds takes them) and `further`
+// (SQL the caller owns, without a leading "and"; empty: none): the rows
+// before and after it read through the date index a month each, only those
+// of the kind when `kind` (quoted) is the kind every row of the condition
+// is of. Nothing where those rows span more than a few times the period's
+// days: reading them would cost more than the dates of the period's rows.
+SlicedCount::DatedEdges period_edges(const QString& table, const QString& from, const QString& to, const QString& kind,
+                                     const QString& further);
 
 // A condition on the rows of a period (the table's date column RQ, `from` and
 // `to` its first and last texts, unquoted) and further tests (`further`, SQL

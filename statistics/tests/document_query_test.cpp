@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 class DocumentQuery : public PostingTest {
@@ -200,6 +202,91 @@ TEST_F(DocumentQuery, a_period_counted_in_slices_holds_its_documents_out_of_date
         for (qsizetype r = 0; r < page.rows.size(); ++r)
             EXPECT_EQ(page.rows[r].texts, plain.rows[r].texts) << r;
     }
+}
+
+// Counted without the dates where no document of the kind dated outside
+// the period lies between (by ID): documents dated before it, after it and
+// not dated at all, each among the period's own by ID, of the kind or of
+// another, the period's first and last days. Every count and page, at every
+// slice width (so that each of them falls at a slice's edge), is the plain
+// one.
+TEST_F(DocumentQuery, documents_dated_outside_the_period_among_its_own_are_left_out_at_every_slice_edge)
+{
+    exec(QStringLiteral(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 40) "
+        "insert into wxsj (ID, KID, BH, RQ, BY2) select 6000 + i, case when i = 22 then '903' else '902' end, "
+        "'E' || i, case when i = 0 then '2026-12-31 23:59' when i = 11 then '2027-04-01' "
+        "when i = 3 then null when i = 17 then '2027-01-01' when i = 22 then '2026-06-01' "
+        "when i = 29 then '2027-03-31 23:59' when i = 33 then '2026-12-01' when i = 35 then '2027-06-01' "
+        "when i = 40 then '2027-05-02' "
+        "else '2027-0' || (1 + i % 3) || '-' || printf('%02d', 1 + i % 27) end, 'F' from n"));
+    const auto reset = qScopeGuard([] { SlicedCount::set_slice_width(0); });
+    const struct {
+        const char* kind;
+        const char* from;
+        const char* to;
+    } periods[] = {{"902", "2027-01-01", "2027-03-31"}, {"902", "2026-12-01", "2027-04-30"},
+                   {"902", "2026-12-31", "2027-05-02"}, {"902", "2027-02-01", "2027-03-31"},
+                   {"903", "2026-01-01", "2026-12-31"}, {"", "2027-01-01", "2027-03-31"},
+                   {"", "2000-01-01", "2030-12-31"}};
+    for (const auto& period : periods)
+        for (const qint64 width : {1, 2, 3, 5, 7, 1000}) {
+            SCOPED_TRACE(std::string(period.kind) + " " + period.from + ".." + period.to + " width "
+                         + std::to_string(width));
+            SlicedCount::set_slice_width(width);
+            DocumentQueryFilter f;
+            f.kind_id = QString::fromLatin1(period.kind);
+            f.from_date = QString::fromLatin1(period.from);
+            f.to_date = QString::fromLatin1(period.to);
+            const QString c = condition(f);
+            const DocumentQueryPage plain = fill_document_query(0, 500, c);
+            g_database.forget_counts();
+            SlicedCount counter(g_database);
+            fill_document_query(0, 500, c, &counter);
+            ASSERT_TRUE(counter.read_to_end());
+            EXPECT_EQ(counter.count(), query_text(QStringLiteral("select count(*) from wxsj where ") + c).toLongLong());
+            const DocumentQueryPage page = fill_document_query(0, 500, c, &counter);
+            EXPECT_TRUE(page.counted);
+            EXPECT_EQ(page.total, plain.total);
+            ASSERT_EQ(page.rows.size(), plain.rows.size());
+            for (qsizetype r = 0; r < page.rows.size(); ++r)
+                EXPECT_EQ(page.rows[r].texts, plain.rows[r].texts) << r;
+            // A page further on, its place found through the slices.
+            const DocumentQueryPage later = fill_document_query(7, 5, c, &counter);
+            const DocumentQueryPage plain_later = fill_document_query(7, 5, c);
+            ASSERT_EQ(later.rows.size(), plain_later.rows.size());
+            for (qsizetype r = 0; r < later.rows.size(); ++r)
+                EXPECT_EQ(later.rows[r].texts, plain_later.rows[r].texts) << r;
+        }
+}
+
+// A period that holds every document of the kind is counted through the
+// kind's index, never reading the documents for their dates: the pages of a
+// thousand wide documents are not looked at.
+TEST_F(DocumentQuery, a_period_holding_every_document_of_its_kind_counts_without_reading_the_documents)
+{
+    exec(QStringLiteral(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 999) "
+        "insert into wxsj (KID, BH, RQ, BZ, BY2) select '902', 'W' || i, '2027-0' || (1 + i % 9) || '-15', "
+        "printf('%.1500c', 'x'), 'F' from n"));
+    DocumentQueryFilter f;
+    f.kind_id = QStringLiteral("902");
+    f.from_date = QStringLiteral("2000-01-01");
+    f.to_date = QStringLiteral("2030-12-31");
+    const QString c = condition(f);
+    g_database.forget_counts();
+    SlicedCount counter(g_database);
+    int hits = 0, misses = 0, highest = 0;
+    sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 1);
+    sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
+    fill_document_query(0, 1, c, &counter);
+    ASSERT_TRUE(counter.read_to_end());
+    sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
+    sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+    EXPECT_EQ(counter.count(), 1000);
+    // Reading the documents for their dates looks at every page of them (some
+    // five hundred).
+    EXPECT_LT(hits + misses, 200);
 }
 
 TEST_F(DocumentQuery, deleting_an_audited_sale_reverses_stock_and_postings)

@@ -70,6 +70,22 @@ protected:
         EXPECT_TRUE(rs.next());
         return {static_cast<qint64>(rs.number(0)), rs.number(1)};
     }
+    // The IDs of the `rows` rows at the offset of the condition, found
+    // through the count's slices and read within them.
+    static QStringList sliced_page_ids(SlicedCount& count, const QString& condition, const QString& order,
+                                       qint64 offset, qint64 rows)
+    {
+        const auto range = count.rows_range(QStringLiteral("t"), condition, offset, rows);
+        if (!range)
+            return {QStringLiteral("<no range>")};
+        EXPECT_TRUE(range->complete);
+        QList<QStringList> read;
+        EXPECT_EQ(count.read_page(QStringLiteral("ID"), order, *range, rows, -1, read), SlicedCount::PageRead::Whole);
+        QStringList ids;
+        for (const QStringList& row : std::as_const(read))
+            ids << row.value(0);
+        return ids;
+    }
     QStringList plain_ids(const QString& sql, const QVariantList& params = {})
     {
         QStringList ids;
@@ -144,17 +160,7 @@ TEST_F(SlicedCountTest, pages_either_way_round_are_the_plain_pages)
         return descending ? QStringLiteral("ORDER BY ID DESC") : QStringLiteral("ORDER BY ID");
     };
     const auto page_of = [&](SlicedCount& count, bool descending, qint64 offset) {
-        const auto range = count.rows_range(QStringLiteral("t"), where + order_of(descending), offset, 40);
-        if (!range)
-            return QStringList{QStringLiteral("<no range>")};
-        EXPECT_TRUE(range->complete);
-        QList<QStringList> read;
-        EXPECT_EQ(count.read_page(QStringLiteral("ID"), order_of(descending), *range, 40, -1, read),
-                  SlicedCount::PageRead::Whole);
-        QStringList ids;
-        for (const QStringList& row : std::as_const(read))
-            ids << row.value(0);
-        return ids;
+        return sliced_page_ids(count, where + order_of(descending), order_of(descending), offset, 40);
     };
     const auto plain_page = [&](bool descending, qint64 offset) {
         return plain_ids(QStringLiteral("select ID from t ") + where + order_of(descending) + QStringLiteral(" limit ?, 40"),
@@ -241,6 +247,53 @@ TEST_F(SlicedCountTest, bounds_given_up_at_their_time_are_read_whole_later)
     ASSERT_TRUE(count.start(QStringLiteral("t"), condition));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count.is_final(); }, kWait));
     EXPECT_EQ(count.count(), plain(QStringLiteral("where KID = '1' and ID between 700 and 2400")).first);
+}
+
+// A period's rows between the last row of the kind dated before it (or not
+// dated) and the first dated after it are counted without their dates; the
+// rows of those edges are tested. Oldest and newest first, slices of every
+// width: the count, and pages found through the slices on either side of
+// each edge, are the plain ones. A row of another kind dated outside among
+// them makes no edge.
+TEST_F(SlicedCountTest, dated_edges_leave_out_the_rows_dated_outside_the_period)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("alter table t add column RQ text")));
+    ASSERT_TRUE(db.execute(QStringLiteral(
+        "update t set RQ = case ID when 500 then '2026-0500' when 1000 then null when 1500 then '2026-1500' "
+        "when 2500 then '2028-2500' else printf('2027-%04d', ID) end")));
+    const QString test = QStringLiteral("+RQ>='2027-0100' and +RQ<='2027-2900' and KID = '1'");
+    const QString edge = QStringLiteral("select %1(+ID) from t where KID = '1' and %2");
+    SlicedCount::DatedEdges edges;
+    edges.below = QStringList{edge.arg(QStringLiteral("max"), QStringLiteral("RQ is null")),
+                              edge.arg(QStringLiteral("max"), QStringLiteral("RQ < '2027-0100'"))};
+    edges.above = QStringList{edge.arg(QStringLiteral("min"), QStringLiteral("RQ > '2027-2900'"))};
+    edges.undated = QStringLiteral("KID = '1'");
+    const auto [rows, amount] = plain(QStringLiteral("where ") + test);
+    for (const bool bounded : {false, true})
+        for (const char* order : {" ORDER BY ID", " ORDER BY ID DESC"})
+            for (const qint64 width : {97, 1, 5}) {
+                SCOPED_TRACE(std::string(order) + " width " + std::to_string(width) + (bounded ? " bounded" : ""));
+                SlicedCount::set_slice_width(width);
+                db.forget_counts();
+                SlicedCount count(db);
+                count.set_sum_columns({QStringLiteral("JE")});
+                count.set_dated_edges(edges);
+                count.set_id_bounds_sql(bounded ? QStringList{QStringLiteral(
+                                                      "select min(ID), max(ID) from t where RQ>='2027-0100' and "
+                                                      "RQ<='2027-2900'")}
+                                                : QStringList());
+                const QString condition = QStringLiteral("where ") + test + QLatin1String(order);
+                ASSERT_TRUE(count.start(QStringLiteral("t"), condition));
+                ASSERT_TRUE(count.read_to_end());
+                EXPECT_EQ(count.count(), rows);
+                EXPECT_DOUBLE_EQ(count.sums().value(0), amount);
+                // Pages about each edge, as the list's order has them.
+                for (const qint64 offset : {0, 260, 320, 600, 640, 900, 1520, 1600, 1880})
+                    EXPECT_EQ(sliced_page_ids(count, condition, QLatin1String(order), offset, 30),
+                              plain_ids(QStringLiteral("select ID from t ") + condition + QStringLiteral(" limit ?, 30"),
+                                        {offset}))
+                        << offset;
+            }
 }
 
 TEST_F(SlicedCountTest, restart_mid_count_drops_the_old_result)
