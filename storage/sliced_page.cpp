@@ -9,6 +9,36 @@
 #include <algorithm>
 #include <optional>
 
+namespace {
+
+// The texts of every row left in the statement.
+QList<QStringList> all_rows(RecordSet& rs)
+{
+    QList<QStringList> rows;
+    while (rs.next()) {
+        QStringList values;
+        values.reserve(rs.column_count());
+        for (int c = 0; c < rs.column_count(); ++c)
+            values << rs.text(c);
+        rows << values;
+    }
+    return rows;
+}
+
+// The page read, with its total as the count has it: counted so far, the
+// page's rows at least.
+SlicedPage counted_page(SlicedPage page, const SlicedCount& counter)
+{
+    page.total = counter.count();
+    page.counted = counter.is_final() && !page.waiting;
+    if (!page.counted)
+        page.total = std::max<qint64>(page.total, page.offset + page.rows.size());
+    page.ok = true;
+    return page;
+}
+
+}  // namespace
+
 SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString& table, const QString& listed,
                             const QString& columns, qint64 offset, qint64 page_size, qint64 spent,
                             const QString& whole_sql)
@@ -54,21 +84,34 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
                                                 : whole_sql;
         if (!rs.open(sql, {offset, page_size}))
             return page;
-        while (rs.next()) {
-            QStringList values;
-            values.reserve(rs.column_count());
-            for (int c = 0; c < rs.column_count(); ++c)
-                values << rs.text(c);
-            read << values;
-        }
+        read = all_rows(rs);
     }
     page.rows = std::move(read);
-    page.total = counter.count();
-    page.counted = counter.is_final() && !page.waiting;
-    if (!page.counted)
-        page.total = std::max<qint64>(page.total, offset + page.rows.size());
-    page.ok = true;
-    return page;
+    return counted_page(std::move(page), counter);
+}
+
+SlicedPage read_grouped_page(Connection& db, SlicedCount& counter, const QString& table, const QString& condition,
+                             const QString& head, const QString& tail, const QVariantList& values, qint64 offset,
+                             qint64 page_size, qint64 spent)
+{
+    QElapsedTimer clock;
+    clock.start();
+    SlicedPage page;
+    page.offset = static_cast<int>(offset);
+    if (!counter.start(table, condition))
+        return page;
+    const std::optional<SlicedCount::KeysRange> range =
+        counter.groups_range(table, condition, offset, page_size, SlicedCount::page_read_ms(spent + clock.elapsed()));
+    page.waiting = range && !range->complete;
+    if (!page.waiting) {
+        RecordSet rs(db);
+        const QVariantList params = range ? values + range->values + QVariantList{range->skip, page_size}
+                                          : values + QVariantList{offset, page_size};
+        if (!rs.open(head + (range ? range->test : QString()) + tail, params))
+            return page;
+        page.rows = all_rows(rs);
+    }
+    return counted_page(std::move(page), counter);
 }
 
 void follow_sliced_page(SlicedCount& counter, const SlicedPage& page, int shown, int page_size)

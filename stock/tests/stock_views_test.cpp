@@ -615,34 +615,34 @@ TEST_F(StockViewsTest, staff_stock_sums_per_part_or_per_member_and_keeps_the_mem
 
     StaffStockFilter f;
     StaffStockPage page = query_staff_stock(f, 0, 500);
-    ASSERT_EQ(page.count, 1);
-    EXPECT_EQ(page.rows[0].cells[2], QStringLiteral("风扇电机"));
-    EXPECT_EQ(page.rows[0].cells[6], QStringLiteral("5"));
-    EXPECT_TRUE(page.rows[0].staff_id.isEmpty());
+    ASSERT_EQ(page.total, 1);
+    EXPECT_EQ(page.rows[0][2], QStringLiteral("风扇电机"));
+    EXPECT_EQ(page.rows[0][6], QStringLiteral("5"));
+    EXPECT_TRUE(page.staff_ids[0].isEmpty());
 
     f.group_by_staff = true;
     page = query_staff_stock(f, 0, 500);
-    ASSERT_EQ(page.count, 2);
-    EXPECT_EQ(page.rows[0].cells[7], QStringLiteral("王师傅"));  // ordered by staff ID
-    EXPECT_EQ(page.rows[0].cells[6], QStringLiteral("2"));
-    EXPECT_EQ(page.rows[0].staff_id, wang);
-    EXPECT_EQ(page.rows[1].staff_id, li);
+    ASSERT_EQ(page.total, 2);
+    EXPECT_EQ(page.rows[0][7], QStringLiteral("王师傅"));  // ordered by staff ID
+    EXPECT_EQ(page.rows[0][6], QStringLiteral("2"));
+    EXPECT_EQ(page.staff_ids[0], wang);
+    EXPECT_EQ(page.staff_ids[1], li);
 
     f = {};
     f.display = StockDisplay::Zero;
     page = query_staff_stock(f, 0, 500);
-    ASSERT_EQ(page.count, 1);
-    EXPECT_EQ(page.rows[0].cells[2], QStringLiteral("电源板"));
+    ASSERT_EQ(page.total, 1);
+    EXPECT_EQ(page.rows[0][2], QStringLiteral("电源板"));
     f.display = StockDisplay::All;
     for (const QString& code : {QStringLiteral("P-002"), QStringLiteral("mk-7")}) {
         f.code = code;
-        EXPECT_EQ(query_staff_stock(f, 0, 500).count, 1) << code.toStdString();
+        EXPECT_EQ(query_staff_stock(f, 0, 500).total, 1) << code.toStdString();
     }
     f = {};
     f.staff_id = li;
     page = query_staff_stock(f, 0, 500);
-    ASSERT_EQ(page.count, 1);
-    EXPECT_EQ(page.rows[0].staff_id, li);  // the filter's member names the ledger's
+    ASSERT_EQ(page.total, 1);
+    EXPECT_EQ(page.staff_ids[0], li);  // the filter's member names the ledger's
 }
 
 TEST_F(StockViewsTest, staff_window_opens_the_ledger_of_the_row_member_and_shows_the_spread)
