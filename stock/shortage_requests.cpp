@@ -35,16 +35,23 @@ QString shortage_kind_id()
 ShortagePage read_shortage_page(SlicedCount& counter, const ShortageFilter& filter, int offset, int page_size,
                                 qint64 spent)
 {
-    QString further = QStringLiteral(" and KID=") + sql_text(filter.kind_id);
+    // The lines of the one kind lie in its index by ID: the count's slices
+    // read them there, the date tested on each, between the first and the
+    // last line of the kind (the two ends of its index).
+    const QString kind_test = QStringLiteral("KID=") + sql_text(filter.kind_id);
+    QString kind = QStringLiteral(" and ") + kind_test;
     if (!filter.applicant_id.isEmpty())
-        further += QStringLiteral(" and TYGID=") + sql_text(filter.applicant_id);
-    const PeriodCondition condition = period_condition(QStringLiteral("wxmx"), filter.from, filter.to, further);
-    counter.set_id_bounds_sql(condition.id_bounds);
-    // A count that holds no slices reads the page through the date index.
+        kind += QStringLiteral(" and TYGID=") + sql_text(filter.applicant_id);
+    const QString test = QStringLiteral("RQ>=") + sql_text(filter.from) + QStringLiteral(" and RQ<=") + sql_text(filter.to);
+    const QString sliced = QStringLiteral("+RQ>=") + sql_text(filter.from) + QStringLiteral(" and +RQ<=")
+                           + sql_text(filter.to) + kind;
+    counter.set_id_bounds_sql({QStringLiteral("select (select min(ID) from wxmx where %1), (select max(ID) from wxmx where %1)")
+                                   .arg(kind_test)});
+    // A count that holds no slices reads the page in one statement.
     SlicedPage read = read_sliced_page(
-        g_database, counter, QStringLiteral("wxmx"), QStringLiteral("where ") + condition.sliced + QStringLiteral(" order by ID"),
+        g_database, counter, QStringLiteral("wxmx"), QStringLiteral("where ") + sliced + QStringLiteral(" order by ID"),
         kLineColumns, std::max(offset, 0), std::max(page_size, 1), spent,
-        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from wxmx where ") + condition.test
+        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from wxmx where ") + test + kind
             + QStringLiteral(" order by ID limit ?,?"));
     if (!read.ok) {
         show_db_error(QStringLiteral("wxmx"), kQueryFailed);

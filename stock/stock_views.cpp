@@ -394,12 +394,16 @@ SlicedPage read_stock_list_page(SlicedCount& count, const QString& condition, co
 StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
                                const QString& price_setting, int offset, int page_size)
 {
+    // The page first (it starts the count), then what is left of the count.
     SlicedCount totals(g_database);
     StockListPage page;
-    SlicedPage read;
-    if (!start_stock_list_count(totals, condition, having, price_setting) || !totals.read_to_end()
-        || !(read = read_stock_list_page(totals, condition, having, warehouse_id, price_setting, offset, page_size, 0))
-                .ok) {
+    const auto read_page = [&] {
+        return read_stock_list_page(totals, condition, having, warehouse_id, price_setting, offset, page_size, 0);
+    };
+    SlicedPage read = read_page();
+    if (read.ok && read.waiting && totals.read_to_end())
+        read = read_page();
+    if (!read.ok || !totals.read_to_end()) {
         show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
         page.ok = false;
         return page;

@@ -58,13 +58,17 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
     QList<QStringList> read;
     // Read (or waited for) through the count's slices, not in one statement.
     bool in_pieces = false;
-    if (const auto range = counter.rows_range(table, listed, offset, page_size, SlicedCount::page_read_ms(turn_ms()))) {
+    // Inside a transaction (which the slices between events wait for the
+    // end of) the page's slices are read whole at once.
+    const bool whole = db.in_transaction();
+    if (const auto range = counter.rows_range(table, listed, offset, page_size,
+                                              whole ? -1 : SlicedCount::page_read_ms(turn_ms()))) {
         in_pieces = true;
         // Shown whole only: a page whose rows the count has not all found
         // yet waits for them, one not read whole in this turn is read on in
         // the next ones.
         page.waiting = !range->complete;
-        const qint64 ms = db.in_transaction() ? -1 : counter.page_cut_ms(turn_ms());
+        const qint64 ms = whole ? -1 : counter.page_cut_ms(turn_ms());
         switch (page.waiting ? SlicedCount::PageRead::Pending
                              : counter.read_page(columns, order, *range, page_size, ms, read)) {
         case SlicedCount::PageRead::Whole:
@@ -100,8 +104,10 @@ SlicedPage read_grouped_page(Connection& db, SlicedCount& counter, const QString
     page.offset = static_cast<int>(offset);
     if (!counter.start(table, condition))
         return page;
-    const std::optional<SlicedCount::KeysRange> range =
-        counter.groups_range(table, condition, offset, page_size, SlicedCount::page_read_ms(spent + clock.elapsed()));
+    // Inside a transaction the page's slices are read whole at once.
+    const std::optional<SlicedCount::KeysRange> range = counter.groups_range(
+        table, condition, offset, page_size,
+        db.in_transaction() ? -1 : SlicedCount::page_read_ms(spent + clock.elapsed()));
     page.waiting = range && !range->complete;
     if (!page.waiting) {
         RecordSet rs(db);

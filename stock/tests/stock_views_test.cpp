@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -90,6 +91,12 @@ protected:
     {
         insert(QStringLiteral("insert into pjkc (PJID, KFID, Qty, JJSL, Price) values (?,?,?,0,?)"),
                {part, warehouse, quantity, price});
+    }
+    // A list's count and the page it reads go on between events: until both
+    // are done, its label no longer showing "…".
+    static bool counted(const QLabel* label)
+    {
+        return QTest::qWaitFor([label] { return !label->text().contains(QStringLiteral("…")); }, 60000);
     }
     void add_staff_stock(const QString& part, const QString& staff, double quantity, const QString& warehouse = {})
     {
@@ -501,6 +508,9 @@ TEST_F(StockListTest, window_counts_between_events_and_a_print_finishes_the_coun
         ~OnePartASlice() { SlicedCount::set_slice_width(0); }
     } one_part_a_slice;
     g_page_size = 2;
+    // The page reads the slices up to its parts in its own turn.
+    SlicedCount::set_page_read_ms(60000);
+    const auto read_in_turn = qScopeGuard([] { SlicedCount::set_page_read_ms(-1); });
     const QString final_totals = QStringLiteral("合计新件：8 条      总金额：12.00");
     {
         StockListWindow w;
@@ -531,6 +541,7 @@ TEST_F(StockListTest, a_million_in_stock_is_shown_and_exported_as_a_plain_number
     add_stock(fan, north, 1000000, 1);
     add_stock(board, north, 2000000, 1);
     StockListWindow w;
+    ASSERT_TRUE(counted(w.info_label()));
     EXPECT_TRUE(w.totals_label()->text().startsWith(QStringLiteral("合计新件：3000000 条 ")))
         << w.totals_label()->text().toStdString();
     DataGrid* grid = w.findChild<DataGrid*>(QStringLiteral("高级表格1"));
@@ -558,6 +569,7 @@ TEST_F(StockListTest, window_pages_hands_the_warehouse_to_the_ledger_and_offers_
         add_stock(add_part(QStringLiteral("件%1").arg(i), QString()), north, 1);
     g_page_size = 2;
     StockListWindow w;
+    ASSERT_TRUE(counted(w.info_label()));
     QComboBox* classes = w.findChild<QComboBox*>(QStringLiteral("货品分类"));
     EXPECT_EQ(classes->itemText(0), QStringLiteral("全部"));
     EXPECT_EQ(classes->count(), 5);
@@ -571,6 +583,7 @@ TEST_F(StockListTest, window_pages_hands_the_warehouse_to_the_ledger_and_offers_
     EXPECT_EQ(w.info_label()->text(), QStringLiteral("共计： 3 条  每页显示： 2 条"));
     EXPECT_EQ(w.totals_label()->text(), QStringLiteral("合计新件：3 条      总金额：0.00"));
     next->click();
+    ASSERT_TRUE(counted(w.info_label()));
     EXPECT_EQ(grid->last_row(), 1);
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
@@ -651,12 +664,14 @@ TEST_F(StockViewsTest, staff_window_opens_the_ledger_of_the_row_member_and_shows
     add_staff_stock(fan, wang, 2);
     insert(QStringLiteral("insert into ygsj (MC, XS) values ('王师傅', '假')"));  // a namesake
     StaffLoanStockWindow w;
+    ASSERT_TRUE(counted(w.page_label()));
     DataGrid* grid = w.findChild<DataGrid*>(QStringLiteral("高级表格1"));
     ASSERT_EQ(grid->last_row(), 1);
     EXPECT_EQ(grid->column_width(7), 0);
     EXPECT_EQ(w.staff_combo()->itemText(0), QStringLiteral("--全部--"));
     w.group_box()->setChecked(true);
     press_enter(w.name_box());
+    ASSERT_TRUE(counted(w.page_label()));
     ASSERT_EQ(grid->last_row(), 2);
     EXPECT_EQ(grid->column_width(7), 80);
 
@@ -686,12 +701,14 @@ TEST_F(StockViewsTest, staff_window_opens_the_ledger_of_the_row_member_and_shows
     // One row a page: the page buttons at both ends.
     g_page_size = 1;
     w.query_staff_stock(0);
+    ASSERT_TRUE(counted(w.page_label()));
     auto* previous = w.findChild<QPushButton*>(QStringLiteral("上一条按钮"));
     auto* next = w.findChild<QPushButton*>(QStringLiteral("下一条按钮"));
     EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 2 条  每页显示： 1 条"));
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_TRUE(next->isEnabled());
     next->click();
+    ASSERT_TRUE(counted(w.page_label()));
     EXPECT_EQ(grid->cell_text(1, 7), QStringLiteral("李师傅"));
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
