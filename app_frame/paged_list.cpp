@@ -516,6 +516,15 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     return offset;
 }
 
+void show_list_count(QLabel* label, QAbstractButton* next, qint64 total, bool counted, int offset, int rows,
+                     int page_size)
+{
+    if (!counted)
+        total = std::max<qint64>(total, static_cast<qint64>(offset) + rows);
+    label->setText(count_label_text(total, page_size, counted));
+    next->setEnabled(counted ? offset + page_size < total : rows >= page_size);
+}
+
 SlicedCount* make_list_counter(QObject* window,
                                std::function<void(qint64 total, bool final, int offset, int rows, int page_size)> total,
                                std::function<void()> ready)

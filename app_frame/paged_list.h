@@ -79,6 +79,12 @@ private:
     QPointer<QAbstractButton> next_;
 };
 
+// The "共计" label of a list without a page number (count_label_text) and its
+// next-page button, for a page of `rows` rows at the offset: counted so far,
+// the total holds the page at least and a full page leaves the next one open.
+void show_list_count(QLabel* label, QAbstractButton* next, qint64 total, bool counted, int offset, int rows,
+                     int page_size);
+
 // The count of a list window that reads its pages itself (read_sliced_page),
 // going on between events and owned by the window: `total` is told its total
 // as it goes (SlicedCount::page_total_changed), `ready` when a page shown

@@ -9,6 +9,7 @@
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "documents/posting_invariants.h"
+#include "stock/shortage_requests.h"
 #include "stock/stock_views.h"
 #include "storage/database.h"
 #include "storage/id_join.h"
@@ -28,6 +29,9 @@ const QString kTo = QStringLiteral("2026-12-31 23:59");
 
 QString g_busiest_part;
 int g_busiest_lines = 0;
+// The shortage requests' lines of the last 20 days of the shop.
+ShortageFilter g_shortage;
+qint64 g_shortage_lines = 0;
 
 void BM_stock_ledger(benchmark::State& state)
 {
@@ -83,8 +87,41 @@ void BM_stock_on_hand(benchmark::State& state)
         });
 }
 
+// 缺件申请管理's first search (its count not kept): the window's count read to
+// the end in slices and its first page read within them, against the count
+// and the page it read in one statement each before.
+void BM_shortage_list(benchmark::State& state)
+{
+    const int size = effective_page_size();
+    const QString lines = QStringLiteral(" from wxmx m left join ygsj y on y.ID = m.TYGID left join pjsj p on p.ID = m.PJID "
+                                         "left join dqpp d on d.ID = p.PPID where m.RQ >= ? and m.RQ <= ? and m.KID = ?");
+    const QVariantList params{g_shortage.from, g_shortage.to, g_shortage.kind_id};
+    compare_with_bare(
+        state,
+        [&] {
+            g_database.forget_counts();
+            const ShortagePage page = query_shortage_lines(g_shortage, 0, size);
+            return page.ok && page.counted && page.total == g_shortage_lines
+                   && page.rows.size() == std::min<qint64>(g_shortage_lines, size);
+        },
+        [&] {
+            run_bare_sql(QStringLiteral("select count(*) from wxmx m where m.RQ >= ? and m.RQ <= ? and m.KID = ?"),
+                         params);
+            // The page's texts, as the list's grid takes them.
+            RecordSet rs;
+            if (!rs.open(QStringLiteral("select y.MC, m.RQ, p.MC, p.XH, d.MC, m.XSL, m.GDBH, m.ID") + lines
+                             + QStringLiteral(" order by m.ID limit ? offset ?"),
+                         params + QVariantList{size, 0}))
+                return;
+            while (rs.next())
+                for (int c = 0; c < rs.column_count(); ++c)
+                    benchmark::DoNotOptimize(rs.text(c));
+        });
+}
+
 BENCHMARK(BM_stock_ledger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_stock_on_hand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_shortage_list)->Unit(benchmark::kMillisecond);
 
 bool prepare_shop()
 {
@@ -99,6 +136,26 @@ bool prepare_shop()
         g_busiest_lines = static_cast<int>(rs.number(1));
     }
     rs.close();
+    // Shortage requests for half the lines of one kind of the last two months.
+    g_shortage.kind_id = shortage_kind_id();
+    ok = ok && !g_shortage.kind_id.isEmpty()
+         && rs.open(QStringLiteral("select date(max(RQ), '-20 days'), date(max(RQ)) || ' 23:59' from wxmx")) && rs.next();
+    if (ok) {
+        g_shortage.from = rs.text(0);
+        g_shortage.to = rs.text(1);
+    }
+    rs.close();
+    ok = ok
+         && g_database.execute(QStringLiteral("insert into wxmx (DJID, KID, PJID, TYGID, XSL, RQ, GDBH) select DJID, ?, "
+                                              "PJID, TYGID, -abs(SL), RQ, 'QJ' || ID from wxmx where KID = '2' and "
+                                              "ID % 2 = 0 and RQ >= date((select max(RQ) from wxmx), '-60 days')"),
+                               {g_shortage.kind_id})
+         && rs.open(QStringLiteral("select count(*) from wxmx where RQ >= ? and RQ <= ? and KID = ?"),
+                    {g_shortage.from, g_shortage.to, g_shortage.kind_id})
+         && rs.next();
+    if (ok)
+        g_shortage_lines = rs.integer(0);
+    rs.close();
     return ok ? g_database.commit_transaction() : (g_database.rollback_transaction(), false);
 }
 
@@ -112,8 +169,10 @@ int main(int argc, char** argv)
             if (!prepare_shop())
                 return false;
             const QStringList problems = check_posting_invariants();
-            std::printf("posting invariants: %lld mismatches; busiest part %s with %d lines\n",
-                        static_cast<long long>(problems.size()), qPrintable(g_busiest_part), g_busiest_lines);
+            std::printf("posting invariants: %lld mismatches; busiest part %s with %d lines; %lld shortage lines "
+                        "from %s\n",
+                        static_cast<long long>(problems.size()), qPrintable(g_busiest_part), g_busiest_lines,
+                        static_cast<long long>(g_shortage_lines), qPrintable(g_shortage.from));
             for (const QString& problem : problems.mid(0, 5))
                 std::printf("  %s\n", qPrintable(problem));
             return true;
@@ -122,6 +181,7 @@ int main(int argc, char** argv)
             print_bare_ratios(counters, {
                 {"BM_stock_ledger", "stock ledger of the busiest part over six years"},
                 {"BM_stock_on_hand", "stock on hand of all parts, totals and first page"},
+                {"BM_shortage_list", "shortage requests of 20 days, first search's count and page"},
             });
         });
 }

@@ -184,12 +184,7 @@ bool CallLogWindow::fill_call_log_page(int offset, int size)
 
 void CallLogWindow::show_call_total(qint64 total, bool counted, int rows, int page_size)
 {
-    // Counted so far, the total holds the page at least; a full page leaves
-    // the next one open.
-    if (!counted)
-        total = std::max<qint64>(total, static_cast<qint64>(offset_) + rows);
-    count_label_->setText(count_label_text(total, page_size, counted));
-    next_->setEnabled(counted ? offset_ + page_size < total : rows >= page_size);
+    show_list_count(count_label_, next_, total, counted, offset_, rows, page_size);
 }
 
 void CallLogWindow::next_page()

@@ -15,6 +15,7 @@
 #include "stock/indexed_toolbar.h"
 #include "stock/stock_panels.h"
 #include "stock/stock_views.h"
+#include "storage/sliced_count.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +31,14 @@ ShortageRequestWindow::ShortageRequestWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ShortageRequestWindow"));
     setWindowTitle(QStringLiteral("缺件申请管理"));
+    // The count goes on between events: its total follows on the label, and
+    // a page shown waiting for its lines is read once they are counted.
+    counter_ = make_list_counter(
+        this,
+        [this](qint64 total, bool final, int, int rows, int page_size) {
+            show_list_count(count_, next_, total, final, offset_, rows, page_size);
+        },
+        [this] { query_shortage_lines(offset_); });
 
     toolbar_ = make_query_print_export_toolbar(this, [this](int index) { run_shortage_toolbar(index); });
     toolbar_->setObjectName(QStringLiteral("工具条_缺件"));
@@ -97,6 +106,8 @@ void ShortageRequestWindow::run_shortage_toolbar(int index)
 {
     switch (index) {
     case 1: {
+        // The page's reading within the turn counts the condition's working out.
+        counter_->begin_page_turn();
         ShortageFilter filter;
         filter.kind_id = shortage_kind_id();
         if (filter.kind_id.isEmpty()) {
@@ -125,21 +136,24 @@ void ShortageRequestWindow::query_shortage_lines(int offset)
     grid_->setRowCount(1);
     previous_->setEnabled(false);
     next_->setEnabled(false);
-    if (filter_.kind_id.isEmpty())
+    if (filter_.kind_id.isEmpty()) {
+        counter_->stop();
         return;
+    }
     WaitCursor wait;
     const int size = effective_page_size();
-    const ShortagePage page = ::query_shortage_lines(filter_, offset, size);
-    if (!page.ok)
+    offset_ = offset;
+    const ShortagePage page = read_shortage_page(*counter_, filter_, offset, size, counter_->take_page_turn_ms());
+    if (!page.ok) {
+        counter_->stop();
         return;
-    count_->setText(count_label_text(page.count, size));
+    }
+    follow_sliced_page(*counter_, page, static_cast<int>(page.rows.size()), size);
     grid_->setRowCount(1 + static_cast<int>(page.rows.size()));
     for (int i = 0; i < page.rows.size(); ++i)
         grid_->set_row_texts(i + 1, QStringList{QString()} + page.rows[i]);
-    offset_ = offset;
-    const PageButtons buttons = page_buttons(page.count, offset, size);
-    previous_->setEnabled(buttons.previous);
-    next_->setEnabled(buttons.next);
+    show_list_count(count_, next_, page.total, page.counted, offset, static_cast<int>(page.rows.size()), size);
+    previous_->setEnabled(offset >= size);
 }
 
 void ShortageRequestWindow::show_previous_page()

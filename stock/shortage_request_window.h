@@ -13,6 +13,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QToolBar;
+class SlicedCount;
 
 class ShortageRequestWindow : public QWidget {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     QPushButton* next_button() const { return next_; }
     QToolBar* toolbar() const { return toolbar_; }
     int page_offset() const { return offset_; }
+    // The count of the last query, going on between events.
+    SlicedCount* counter() const { return counter_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +55,7 @@ private:
     QPushButton* next_ = nullptr;
     ShortageFilter filter_;  // the condition of the last query
     int offset_ = 0;
+    SlicedCount* counter_ = nullptr;
 };
 
 void register_shortage_request_window();

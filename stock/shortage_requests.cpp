@@ -7,6 +7,8 @@
 #include "stock/stock_document.h"
 #include "stock/stock_views.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
+#include "storage/sliced_page.h"
 
 #include <cmath>
 
@@ -14,17 +16,12 @@ namespace {
 
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 
-// The where-condition of the filter and its values.
-QString shortage_condition(const ShortageFilter& filter, QVariantList& params)
-{
-    QString condition = QStringLiteral(" where m.RQ >= ? and m.RQ <= ? and m.KID = ?");
-    params = {filter.from, filter.to, filter.kind_id};
-    if (!filter.applicant_id.isEmpty()) {
-        condition += QStringLiteral(" and m.TYGID = ?");
-        params << filter.applicant_id;
-    }
-    return condition;
-}
+// The columns of a line as the list shows it, its applicant, part and brand
+// looked up by their IDs.
+const QString kLineColumns = QStringLiteral(
+    "(select MC from ygsj where ygsj.ID = wxmx.TYGID), RQ, (select MC from pjsj where pjsj.ID = wxmx.PJID), "
+    "(select XH from pjsj where pjsj.ID = wxmx.PJID), "
+    "(select dqpp.MC from pjsj join dqpp on dqpp.ID = pjsj.PPID where pjsj.ID = wxmx.PJID), XSL, GDBH, ID");
 
 } // namespace
 
@@ -35,34 +32,41 @@ QString shortage_kind_id()
     return is_record_id(id) ? id : QString();
 }
 
+ShortagePage read_shortage_page(SlicedCount& counter, const ShortageFilter& filter, int offset, int page_size,
+                                qint64 spent)
+{
+    // The lines of the one kind lie in its index by ID: the count's slices
+    // read them there, the date tested on each, between the first and the
+    // last line of the kind (the two ends of its index).
+    const QString kind_test = QStringLiteral("KID=") + sql_text(filter.kind_id);
+    QString kind = QStringLiteral(" and ") + kind_test;
+    if (!filter.applicant_id.isEmpty())
+        kind += QStringLiteral(" and TYGID=") + sql_text(filter.applicant_id);
+    const QString test = QStringLiteral("RQ>=") + sql_text(filter.from) + QStringLiteral(" and RQ<=") + sql_text(filter.to);
+    const QString sliced = QStringLiteral("+RQ>=") + sql_text(filter.from) + QStringLiteral(" and +RQ<=")
+                           + sql_text(filter.to) + kind;
+    counter.set_id_bounds_sql({QStringLiteral("select (select min(ID) from wxmx where %1), (select max(ID) from wxmx where %1)")
+                                   .arg(kind_test)});
+    // A count that holds no slices reads the page in one statement.
+    SlicedPage read = read_sliced_page(
+        g_database, counter, QStringLiteral("wxmx"), QStringLiteral("where ") + sliced + QStringLiteral(" order by ID"),
+        kLineColumns, std::max(offset, 0), std::max(page_size, 1), spent,
+        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from wxmx where ") + test + kind
+            + QStringLiteral(" order by ID limit ?,?"));
+    if (!read.ok) {
+        show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+        return read;
+    }
+    for (QStringList& row : read.rows)
+        row[5] = quantity_text(std::fabs(text_to_number(row[5])));
+    return read;
+}
+
 ShortagePage query_shortage_lines(const ShortageFilter& filter, int offset, int page_size)
 {
-    ShortagePage page;
-    QVariantList params;
-    const QString condition = shortage_condition(filter, params);
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select count(*) from wxmx m") + condition, params) || !rs.next()) {
-        show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-        page.ok = false;
-        return page;
-    }
-    page.count = static_cast<int>(rs.number(0));
-    rs.close();
-
-    params << page_size << offset;
-    if (!rs.open(QStringLiteral("select y.MC, m.RQ, p.MC, p.XH, d.MC, m.XSL, m.GDBH, m.ID from wxmx m "
-                                "left join ygsj y on y.ID = m.TYGID left join pjsj p on p.ID = m.PJID "
-                                "left join dqpp d on d.ID = p.PPID")
-                     + condition + QStringLiteral(" order by m.ID limit ? offset ?"),
-                 params)) {
-        show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-        page.ok = false;
-        return page;
-    }
-    while (rs.next())
-        page.rows << QStringList{rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4),
-                                 quantity_text(std::fabs(rs.number(5))), rs.text(6), rs.text(7)};
-    return page;
+    return read_page_counted(
+        g_database, [&](SlicedCount& counter) { return read_shortage_page(counter, filter, offset, page_size, 0); },
+        [] { show_db_error(QStringLiteral("wxmx"), kQueryFailed); });
 }
 
 QString shortage_line_document(const QString& line_id)

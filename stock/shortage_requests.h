@@ -4,6 +4,7 @@
 // at a time.
 
 #include "app_frame/document_kind.h"
+#include "storage/sliced_page.h"
 
 #include <QList>
 #include <QString>
@@ -19,14 +20,18 @@ struct ShortageFilter {
     QString applicant_id;  // ygsj.ID (the line's TYGID); empty for every applicant
 };
 
-struct ShortagePage {
-    bool ok = true;  // false when a query failed (its box has been shown)
-    int count = 0;   // lines over all pages
-    // 申请员工 日期 配件名称 型号 品牌 数量 (without sign) 单据号 (the order's number) ID
-    QList<QStringList> rows;
-};
+// A page of the list: each row 申请员工 日期 配件名称 型号 品牌 数量 (without
+// sign) 单据号 (the order's number) ID; not ok when a query failed (its box
+// has been shown).
+using ShortagePage = SlicedPage;
 
-// The count and the page of lines at the offset, in line order.
+// The page of lines at the offset, in line order: counted by `counter` in
+// slices between events over the IDs of the range's lines (found through the
+// date index), the page read within them (read_sliced_page); `spent` the ms
+// the turn had taken before.
+ShortagePage read_shortage_page(SlicedCount& counter, const ShortageFilter& filter, int offset, int page_size,
+                                qint64 spent);
+// The same, counted to the end first.
 ShortagePage query_shortage_lines(const ShortageFilter& filter, int offset, int page_size);
 
 // The document of a line as open_document takes it ("DJID|KID"); empty when

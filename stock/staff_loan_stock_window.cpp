@@ -11,6 +11,7 @@
 #include "stock/stock_ledger_window.h"
 #include "stock/stock_panels.h"
 #include "stock/stock_views.h"
+#include "storage/sliced_count.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,14 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("StaffLoanStockWindow"));
     setWindowTitle(QStringLiteral("员工借还库存清单"));
+    // The count goes on between events: its total follows on the label, and
+    // a page shown waiting for its rows is read once they are counted.
+    counter_ = make_list_counter(
+        this,
+        [this](qint64 total, bool final, int, int rows, int page_size) {
+            show_list_count(page_label_, next_, total, final, offset_, rows, page_size);
+        },
+        [this] { show_staff_stock_page(offset_); });
 
     staff_ = new QComboBox;
     staff_->setObjectName(QStringLiteral("员工名称"));
@@ -120,11 +129,8 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
 
 void StaffLoanStockWindow::query_staff_stock(int offset)
 {
-    WaitCursor wait;
-    grid_->setRowCount(1);
-    row_staff_.clear();
-    previous_->setEnabled(true);
-    next_->setEnabled(true);
+    // The page's reading within the turn counts the condition's working out.
+    counter_->begin_page_turn();
     StaffStockFilter filter;
     const qint64 staff = staff_->currentIndex() > 0 ? staff_->currentData().toLongLong() : 0;
     if (staff > 0)
@@ -134,20 +140,32 @@ void StaffLoanStockWindow::query_staff_stock(int offset)
     filter.code = code_->text();
     filter.group_by_staff = group_->isChecked();
     filter.display = static_cast<StockDisplay>(display_->currentIndex());
+    filter_ = filter;
     keep_list_condition(grid_);
     grid_->set_column_width(kStaffColumn, filter.group_by_staff ? 80 : 0);
+    show_staff_stock_page(offset);
+}
 
+void StaffLoanStockWindow::show_staff_stock_page(int offset)
+{
+    WaitCursor wait;
+    grid_->setRowCount(1);
+    row_staff_.clear();
+    previous_->setEnabled(false);
+    next_->setEnabled(false);
     const int size = effective_page_size();
-    const StaffStockPage page = ::query_staff_stock(filter, offset, size);
-    page_label_->setText(count_label_text(page.count, size));
-    for (const StaffStockRow& r : page.rows) {
-        grid_->set_row_texts(grid_->append_row(), r.cells);
-        row_staff_ << r.staff_id;
-    }
     offset_ = offset;
-    const PageButtons enabled = page_buttons(page.count, offset, size);
-    previous_->setEnabled(enabled.previous);
-    next_->setEnabled(enabled.next);
+    const StaffStockPage page = read_staff_stock_page(*counter_, filter_, offset, size, counter_->take_page_turn_ms());
+    if (!page.ok) {
+        counter_->stop();
+        return;
+    }
+    follow_sliced_page(*counter_, page, static_cast<int>(page.rows.size()), size);
+    for (const QStringList& cells : page.rows)
+        grid_->set_row_texts(grid_->append_row(), cells);
+    row_staff_ = page.staff_ids;
+    show_list_count(page_label_, next_, page.total, page.counted, offset, static_cast<int>(page.rows.size()), size);
+    previous_->setEnabled(offset >= size);
 }
 
 void StaffLoanStockWindow::show_previous_page()

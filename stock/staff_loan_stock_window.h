@@ -4,6 +4,8 @@
 // staff, the stock ledger of the staff stock, and the price kind of the stock
 // lists. Docks itself as the page of the main window.
 
+#include "stock/stock_views.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -14,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SlicedCount;
 class StockPricePanel;
 class StockSpreadPanel;
 
@@ -22,7 +25,10 @@ class StaffLoanStockWindow : public QWidget {
 public:
     explicit StaffLoanStockWindow(QWidget* parent = nullptr);
 
+    // A query from the boxes as they are now, the page at the offset.
     void query_staff_stock(int offset);
+    // The page at the offset of the last query.
+    void show_staff_stock_page(int offset);
     void show_previous_page();
     void show_next_page();
     void show_part_distribution();
@@ -44,6 +50,8 @@ public:
     StockSpreadPanel* spread_panel() const { return spread_panel_; }
     // The staff member of each data row (empty for a row of all staff).
     QStringList row_staff() const { return row_staff_; }
+    // The count of the last query, going on between events.
+    SlicedCount* counter() const { return counter_; }
 
 private:
     QComboBox* staff_ = nullptr;
@@ -60,6 +68,8 @@ private:
     StockSpreadPanel* spread_panel_ = nullptr;
     QStringList row_staff_;
     int offset_ = 0;
+    StaffStockFilter filter_;  // the last query's
+    SlicedCount* counter_ = nullptr;
 };
 
 void register_staff_loan_stock_window();

@@ -152,10 +152,10 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
             spread_panel_->hide();
     });
 
-    totals_reading_ = new SlicedCount(g_database, this);
+    // A page shown waiting for its parts is read once the count has them.
+    totals_reading_ = make_list_counter(this, [this](qint64, bool, int, int, int) { show_totals(); },
+                                        [this] { query_stock(offset_); });
     connect(totals_reading_, &SlicedCount::progressed, this, &StockListWindow::show_totals);
-    connect(totals_reading_, &SlicedCount::failed, this,
-            [] { show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！")); });
 
     // Created.
     dock_page(this);
@@ -200,20 +200,25 @@ bool StockListWindow::query_stock(int offset)
     previous_->setEnabled(false);
     next_->setEnabled(false);
     const int size = effective_page_size();
-    const QString price = stock_price_setting();
-    // The count and totals: their first slice now, the rest between events
-    // (the page shows at once however many stock rows there are). A reading
-    // under way goes on; final totals are taken again as the connection keeps
-    // them, or read again once the database has changed.
-    if (!start_stock_list_count(*totals_reading_, condition_, having_, price)) {
+    // The count and totals: their first slice now, the rest between events,
+    // and the page read within the slices that hold its parts (one whose
+    // parts are not counted yet is read once they are). A reading under way
+    // goes on; final totals are taken again as the connection keeps them, or
+    // read again once the database has changed.
+    offset_ = offset;
+    const SlicedPage page = read_stock_list_page(*totals_reading_, condition_, having_, list_warehouse_,
+                                                 stock_price_setting(), offset, size,
+                                                 totals_reading_->take_page_turn_ms());
+    if (!page.ok) {
+        totals_reading_->stop();
         show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
         return false;
     }
-    const StockListPage page = read_stock_list_rows(condition_, having_, list_warehouse_, price, offset, size);
+    follow_sliced_page(*totals_reading_, page, static_cast<int>(page.rows.size()), size);
     for (const QStringList& cells : page.rows)
         grid_->set_row_texts(grid_->append_row(), cells);
-    offset_ = offset;
     shown_rows_ = static_cast<int>(page.rows.size());
+    waiting_ = page.waiting;
     show_totals();
     return true;
 }
@@ -221,16 +226,9 @@ bool StockListWindow::query_stock(int offset)
 void StockListWindow::show_totals()
 {
     const int size = effective_page_size();
-    const bool final = totals_reading_->is_final();
-    // Counted so far: the rows of the page shown at least.
-    const qint64 count = final ? totals_reading_->count()
-                               : std::max<qint64>(totals_reading_->count(), offset_ + shown_rows_);
-    info_->setText(count_label_text(count, size, final));
-    // While counting, a full page may have a next one.
-    const PageButtons enabled =
-        page_buttons(static_cast<int>(final || shown_rows_ < size ? count : count + 1), offset_, size);
-    previous_->setEnabled(enabled.previous);
-    next_->setEnabled(enabled.next);
+    const bool final = totals_reading_->is_final() && !waiting_;
+    show_list_count(info_, next_, totals_reading_->count(), final, offset_, shown_rows_, size);
+    previous_->setEnabled(offset_ >= size);
     const QList<double>& sums = totals_reading_->sums();
     totals_->setText(final && sums.size() == 2 ? QStringLiteral("合计新件：") + quantity_text(sums[0])
                                                      + QStringLiteral(" 条      总金额：") + money_text(sums[1])

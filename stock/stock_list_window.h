@@ -84,6 +84,7 @@ private:
     QLabel* totals_ = nullptr;
     SlicedCount* totals_reading_ = nullptr;
     int shown_rows_ = 0;
+    bool waiting_ = false;  // the page shown waits for its parts
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     StockPricePanel* price_panel_ = nullptr;

@@ -325,7 +325,10 @@ QList<int> stock_list_widths()
 
 namespace {
 
-const QString kStockListJoin = QStringLiteral("pjkc INNER JOIN pjsj on ")
+// The stock rows are read through the index that holds every column the list
+// reads of them: the count and the page then never read the rows themselves
+// (left to itself SQLite takes the narrower part index and reads each row).
+const QString kStockListJoin = QStringLiteral("pjkc INDEXED BY pjkc_PJID_KFID_Qty_Price_JJSL INNER JOIN pjsj on ")
                                + id_join(QStringLiteral("pjkc.pjid"), QStringLiteral("pjsj.id"));
 
 QString stock_list_from(const QString& condition, const QString& having)
@@ -351,10 +354,10 @@ bool start_stock_list_count(SlicedCount& count, const QString& condition, const 
     return count.start(QStringLiteral("pjkc"), QStringLiteral("where ") + condition);
 }
 
-StockListPage read_stock_list_rows(const QString& condition, const QString& having, const QString& warehouse_id,
-                                   const QString& price_setting, int offset, int page_size)
+SlicedPage read_stock_list_page(SlicedCount& count, const QString& condition, const QString& having,
+                                const QString& warehouse_id, const QString& price_setting, int offset, int page_size,
+                                qint64 spent)
 {
-    StockListPage page;
     const QString price = price_expression(price_setting);
     QString staff = QStringLiteral("(select sum(ygpjkc.Qty) from ygpjkc where ygpjkc.PJID = pjkc.PJID");
     QVariantList params;
@@ -363,28 +366,27 @@ StockListPage read_stock_list_rows(const QString& condition, const QString& havi
         params << warehouse_id;
     }
     staff += QLatin1Char(')');
-    params << offset << page_size;
-    const QString sql = QStringLiteral("select sum(pjkc.Qty) as xjjs, sum(pjkc.JJSL) as jjsl, pjkc.PJID, ") + price
-                        + QStringLiteral(" as price, (select MC from dqpp where dqpp.ID = pjsj.PPID), pjsj.PJFL, "
-                                         "pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, pjsj.GG, pjsj.JLDW, ")
-                        + staff + stock_list_from(condition, having) + QStringLiteral(" limit ?,?");
-    RecordSet rs;
-    if (!rs.open(sql, params)) {
-        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
-        return page;
-    }
-    while (rs.next()) {
+    const QString head = QStringLiteral("select sum(pjkc.Qty) as xjjs, sum(pjkc.JJSL) as jjsl, pjkc.PJID, ") + price
+                         + QStringLiteral(" as price, (select MC from dqpp where dqpp.ID = pjsj.PPID), pjsj.PJFL, "
+                                          "pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, pjsj.GG, pjsj.JLDW, ")
+                         + staff + QStringLiteral(" from ") + kStockListJoin + QStringLiteral(" where (") + condition
+                         + QLatin1Char(')');
+    if (!start_stock_list_count(count, condition, having, price_setting))
+        return {};
+    SlicedPage page = read_grouped_page(g_database, count, QStringLiteral("pjkc"), QStringLiteral("where ") + condition,
+                                        head, QStringLiteral(" group by pjkc.pjid") + having + QStringLiteral(" limit ?,?"),
+                                        params, std::max(offset, 0), std::max(page_size, 1), spent);
+    for (QStringList& row : page.rows) {
         QString lent, borrowed;
-        if (!rs.text(12).isEmpty()) {
-            const double held = rs.number(12);
+        if (!row[12].isEmpty()) {
+            const double held = text_to_number(row[12]);
             if (held >= -kTolerance)
-                lent = rs.text(12);
+                lent = row[12];
             else
                 borrowed = quantity_text(-held);
         }
-        page.rows << QStringList{rs.text(4), rs.text(5),  rs.text(6),  rs.text(7), rs.text(8),
-                                 rs.text(9), rs.text(10), rs.text(11), rs.text(0), rs.text(1),
-                                 lent,       borrowed,    money_text(rs.number(3)), rs.text(2)};
+        row = QStringList{row[4], row[5],  row[6],  row[7], row[8], row[9], row[10], row[11], row[0], row[1],
+                          lent,   borrowed, money_text(text_to_number(row[3])), row[2]};
     }
     return page;
 }
@@ -392,14 +394,21 @@ StockListPage read_stock_list_rows(const QString& condition, const QString& havi
 StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
                                const QString& price_setting, int offset, int page_size)
 {
+    // The page first (it starts the count), then what is left of the count.
     SlicedCount totals(g_database);
-    if (!start_stock_list_count(totals, condition, having, price_setting) || !totals.read_to_end()) {
+    StockListPage page;
+    const auto read_page = [&] {
+        return read_stock_list_page(totals, condition, having, warehouse_id, price_setting, offset, page_size, 0);
+    };
+    SlicedPage read = read_page();
+    if (read.ok && read.waiting && totals.read_to_end())
+        read = read_page();
+    if (!read.ok || !totals.read_to_end()) {
         show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
-        StockListPage failed;
-        failed.ok = false;
-        return failed;
+        page.ok = false;
+        return page;
     }
-    StockListPage page = read_stock_list_rows(condition, having, warehouse_id, price_setting, offset, page_size);
+    page.rows = std::move(read.rows);
     page.count = static_cast<int>(totals.count());
     page.total_quantity = totals.sums().value(0);
     page.total_amount = totals.sums().value(1);
@@ -436,9 +445,9 @@ QStringList staff_stock_titles()
             QStringLiteral("未还数量"), QStringLiteral("借还员工"), QString()};
 }
 
-StaffStockPage query_staff_stock(const StaffStockFilter& filter, int offset, int count)
+StaffStockPage read_staff_stock_page(SlicedCount& counter, const StaffStockFilter& filter, int offset, int count,
+                                     qint64 spent)
 {
-    StaffStockPage page;
     QString where = QStringLiteral("1=1");
     append_like(where, QStringLiteral("pjsj.MC"), filter.name.trimmed());
     append_like(where, QStringLiteral("pjsj.XH"), filter.model.trimmed());
@@ -446,45 +455,42 @@ StaffStockPage query_staff_stock(const StaffStockFilter& filter, int offset, int
     if (!code.isEmpty())
         where += QStringLiteral(" and ") + any_column_contains({QStringLiteral("pjsj.BH"), QStringLiteral("pjsj.PJCB")},
                                                                code);
-    QVariantList params;
-    if (!filter.staff_id.isEmpty()) {
-        where += QStringLiteral(" and ygpjkc.YGID=?");
-        params << filter.staff_id;
-    }
-    const QString body = QStringLiteral(" from ygpjkc INNER JOIN pjsj on ")
-                         + id_join(QStringLiteral("ygpjkc.pjid"), QStringLiteral("pjsj.id")) + QStringLiteral(" where ") + where
-                         + QStringLiteral(" group by ygpjkc.pjid")
-                         + (filter.group_by_staff ? QStringLiteral(", ygpjkc.ygid") : QString())
-                         + having_clause(QStringLiteral("sum(ygpjkc.qty)"), filter.display);
-
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select count(*) from (select ygpjkc.PJID") + body + QLatin1Char(')'), params)
-        || !rs.next()) {
+    if (!filter.staff_id.isEmpty())
+        where += QStringLiteral(" and ygpjkc.YGID=") + sql_text(filter.staff_id);
+    // The slices run along the staff members' index when the rows are a
+    // staff member's each, else along the parts': a group is never split.
+    const QString from = QStringLiteral("ygpjkc INNER JOIN pjsj on ")
+                         + id_join(QStringLiteral("ygpjkc.pjid"), QStringLiteral("pjsj.id"));
+    const QString having = having_clause(QStringLiteral("sum(ygpjkc.qty)"), filter.display);
+    const QString key = filter.group_by_staff ? QStringLiteral("YGID") : QStringLiteral("PJID");
+    const QString by = filter.group_by_staff ? QStringLiteral(", ygpjkc.PJID") : QString();
+    counter.set_grouping({from, key, having, {}, by});
+    const SlicedPage read = read_grouped_page(
+        g_database, counter, QStringLiteral("ygpjkc"), QStringLiteral("where ") + where,
+        QStringLiteral("select sum(ygpjkc.Qty) as sl, ygpjkc.PJID, ygpjkc.YGID, pjsj.BH, pjsj.PJCB, pjsj.MC, "
+                       "pjsj.XH, pjsj.GG, pjsj.JLDW, (select MC from ygsj where ygsj.ID = ygpjkc.YGID) from ")
+            + from + QStringLiteral(" where (") + where + QLatin1Char(')'),
+        QStringLiteral(" group by ygpjkc.") + key + by + having + QStringLiteral(" order by ygpjkc.") + key + by
+            + QStringLiteral(" limit ?,?"),
+        {}, std::max(offset, 0), std::max(count, 1), spent);
+    StaffStockPage page;
+    static_cast<SlicedPage&>(page) = read;
+    if (!read.ok) {
         show_db_error(QString(), QString());
-        page.ok = false;
         return page;
     }
-    page.count = static_cast<int>(rs.number(0));
-    rs.close();
-
-    QVariantList page_params = params;
-    page_params << offset << count;
-    if (!rs.open(QStringLiteral("select sum(ygpjkc.Qty) as sl, ygpjkc.PJID, ygpjkc.YGID, pjsj.BH, pjsj.PJCB, pjsj.MC, "
-                                "pjsj.XH, pjsj.GG, pjsj.JLDW, (select MC from ygsj where ygsj.ID = ygpjkc.YGID)")
-                     + body + QStringLiteral(" ORDER BY cast(ygpjkc.ygid as integer), ygpjkc.ygid, ygpjkc.PJID limit ?,?"),
-                 page_params)) {
-        show_db_error(QString(), QString());
-        page.ok = false;
-        return page;
-    }
-    while (rs.next()) {
-        StaffStockRow row;
-        row.cells = QStringList{rs.text(3), rs.text(4), rs.text(5), rs.text(6), rs.text(7),
-                                rs.text(8), rs.text(0), rs.text(9), rs.text(1)};
-        row.staff_id = filter.group_by_staff ? rs.text(2) : filter.staff_id;
-        page.rows << row;
+    for (QStringList& r : page.rows) {
+        page.staff_ids << (filter.group_by_staff ? r[2] : filter.staff_id);
+        r = QStringList{r[3], r[4], r[5], r[6], r[7], r[8], r[0], r[9], r[1]};
     }
     return page;
+}
+
+StaffStockPage query_staff_stock(const StaffStockFilter& filter, int offset, int count)
+{
+    return read_page_counted(
+        g_database, [&](SlicedCount& counter) { return read_staff_stock_page(counter, filter, offset, count, 0); },
+        [] { show_db_error(QString(), QString()); });
 }
 
 // --- movement totals

@@ -13,6 +13,7 @@
 
 #include "storage/database.h"
 #include "storage/sliced_count.h"
+#include "storage/sliced_page.h"
 
 // --- hand-over to the stock ledger window
 extern QString g_ledger_part_id;      // pjsj.ID
@@ -114,9 +115,14 @@ struct StockListPage {
 bool start_stock_list_count(SlicedCount& count, const QString& condition, const QString& having,
                             const QString& price_setting);
 
-// The page at the offset (its rows only; count and totals left at 0).
-StockListPage read_stock_list_rows(const QString& condition, const QString& having, const QString& warehouse_id,
-                                   const QString& price_setting, int offset, int page_size);
+// The page at the offset of the list's condition, read within the slices of
+// its count (start_stock_list_count's, started here unless under way), the
+// cells of each row in stock_list_titles() order; `spent` the ms the turn had
+// taken before (read_grouped_page: a page whose parts the count has not read
+// yet waits for them). Not ok when a query failed (nothing shown).
+SlicedPage read_stock_list_page(SlicedCount& count, const QString& condition, const QString& having,
+                                const QString& warehouse_id, const QString& price_setting, int offset, int page_size,
+                                qint64 spent);
 
 // The totals of the whole result and the page at the offset. Prices follow the
 // price setting: "XJHJ" takes the newest jggl price of a purchase kind for the
@@ -148,18 +154,24 @@ struct StaffStockFilter {
     StockDisplay display = StockDisplay::NonZero;
 };
 
-struct StaffStockRow {
-    QStringList cells;  // 配件编号 厂家编号 配件名称 型号 规格 单位 未还数量 借还员工 ID
-    QString staff_id;   // the row's staff member (grouped or filtered), else empty
-};
-
-struct StaffStockPage {
-    bool ok = true;
-    int count = 0;
-    QList<StaffStockRow> rows;
+// A page of stock held by staff: each row's cells 配件编号 厂家编号 配件名称 型号
+// 规格 单位 未还数量 借还员工 ID, and the staff member of each (grouped or
+// filtered, else empty).
+struct StaffStockPage : SlicedPage {
+    QStringList staff_ids;
 };
 
 QStringList staff_stock_titles();
+// The page at the offset, `count` rows at most: a row per part, or per part
+// and staff member (grouped by staff), those of a staff member together, the
+// staff members in the order of their IDs as stored, each one's parts in the
+// order of the parts' IDs as stored (ungrouped: the parts in that order). The
+// rows are counted by `counter` in slices between events and the page is
+// read within them (read_grouped_page); `spent` the ms the turn had taken
+// before. Not ok after a failed query (its box has been shown).
+StaffStockPage read_staff_stock_page(SlicedCount& counter, const StaffStockFilter& filter, int offset, int count,
+                                     qint64 spent);
+// The same, counted to the end first.
 StaffStockPage query_staff_stock(const StaffStockFilter& filter, int offset, int count);
 
 // --- movement totals

@@ -355,19 +355,25 @@ QString SlicedCount::sums_sql() const
     return grouped() ? grouped_sql() : counted_columns() + QLatin1Char(' ') + condition_;
 }
 
-QString SlicedCount::grouped_sql(const QString& range) const
+QString grouped_count_statement(const QString& table, const QString& unordered, const SlicedCount::Grouping& grouping,
+                                const QString& range)
 {
     QString sql = QStringLiteral("select count(*)");
     QStringList inner;
-    for (int i = 0; i < summed_.size(); ++i) {
+    for (int i = 0; i < grouping.sums.size(); ++i) {
         sql += QStringLiteral(", total(g") + QString::number(i) + QLatin1Char(')');
-        inner << summed_[i] + QStringLiteral(" as g") + QString::number(i);
+        inner << grouping.sums[i] + QStringLiteral(" as g") + QString::number(i);
     }
-    const QString test = where_test(condition_);
+    const QString test = where_test(unordered);
     return sql + QStringLiteral(" from (select ") + (inner.isEmpty() ? QStringLiteral("1") : inner.join(QStringLiteral(", ")))
-           + QStringLiteral(" from ") + grouped_.from + QStringLiteral(" where (")
+           + QStringLiteral(" from ") + grouping.from + QStringLiteral(" where (")
            + (test.isEmpty() ? QStringLiteral("1") : test) + QLatin1Char(')') + range + QStringLiteral(" group by ")
-           + table_ + QLatin1Char('.') + grouped_.key + grouped_.having + QLatin1Char(')');
+           + table + QLatin1Char('.') + grouping.key + grouping.by + grouping.having + QLatin1Char(')');
+}
+
+QString SlicedCount::grouped_sql(const QString& range) const
+{
+    return grouped_count_statement(table_, condition_, grouped_, range);
 }
 
 bool SlicedCount::start(const QString& table, const QString& condition)
@@ -410,6 +416,7 @@ bool SlicedCount::start(const QString& table, const QString& condition)
         sums_ = !keeps_values() ? QList<double>() : cached;
         final_ = true;
         slices_.clear();
+        group_slices_.clear();
         // The slices of that count, when kept: a page of it is read through
         // them as before, rather than through every candidate before it.
         take_kept_slices();
@@ -450,6 +457,7 @@ void SlicedCount::stop()
     summed_.clear();
     grouped_ = Grouping();
     after_key_.reset();
+    group_slices_.clear();
     count_ = 0;
     sums_.clear();
     final_ = false;
@@ -700,8 +708,11 @@ bool SlicedCount::begin_count()
     // A grouped count's slices run in the order of its key: they are
     // bounded by the keys read from its index as they go.
     after_key_.reset();
-    if (grouped())
+    group_slices_.clear();
+    if (grouped()) {
+        group_slices_.emplace_back(std::nullopt, 0);
         return true;
+    }
     const std::optional<IdRange> ids = read_id_range(db_.handle(), table_);
     if (!ids) {
         db_.take_error();
@@ -1072,6 +1083,7 @@ bool SlicedCount::read_group_slice()
     if (!until)
         return end_count();
     after_key_ = until;
+    group_slices_.emplace_back(until, count_);
     if (g_slice_width <= 0)
         aim_width(clock.elapsed());
     return true;
@@ -1089,8 +1101,7 @@ bool SlicedCount::end_count()
         db_.remember_count(count_sql(), count_);
     if (keeps_values())
         db_.remember_values(sums_sql(), QList<double>{static_cast<double>(count_)} + sums_);
-    if (!grouped())
-        keep_slices();
+    keep_slices();
     return true;
 }
 
@@ -1110,8 +1121,10 @@ struct KeptSlices {
     const Connection* db = nullptr;
     QString table;
     QString condition;
+    SlicedCount::Grouping grouping;
     Connection::CountState state;
     std::vector<std::pair<qint64, qint64>> slices;
+    std::vector<std::pair<std::optional<QString>, qint64>> group_slices;
     bool descending = false;
     qint64 first_id = 0;
     qint64 end_id = 0;
@@ -1131,10 +1144,12 @@ void SlicedCount::keep_slices()
     // keeps is kept with its slices (a few kB a condition).
     constexpr qsizetype kKeptConditions = 64;
     QList<KeptSlices>& kept = kept_slices();
-    kept.removeIf([this](const KeptSlices& k) { return k.db == &db_ && k.table == table_ && k.condition == condition_; });
+    kept.removeIf([this](const KeptSlices& k) {
+        return k.db == &db_ && k.table == table_ && k.condition == condition_ && k.grouping == grouped_;
+    });
     if (kept.size() >= kKeptConditions)
         kept.removeFirst();
-    kept.append({&db_, table_, condition_, state_, slices_, descending_, first_id_, end_id_});
+    kept.append({&db_, table_, condition_, grouped_, state_, slices_, group_slices_, descending_, first_id_, end_id_});
 }
 
 void SlicedCount::forget_kept_slices()
@@ -1145,8 +1160,10 @@ void SlicedCount::forget_kept_slices()
 bool SlicedCount::take_kept_slices()
 {
     for (const KeptSlices& k : std::as_const(kept_slices()))
-        if (k.db == &db_ && k.table == table_ && k.condition == condition_ && k.state == state_) {
+        if (k.db == &db_ && k.table == table_ && k.condition == condition_ && k.grouping == grouped_
+            && k.state == state_) {
             slices_ = k.slices;
+            group_slices_ = k.group_slices;
             descending_ = k.descending;
             first_id_ = k.first_id;
             end_id_ = k.end_id;
@@ -1228,6 +1245,24 @@ bool SlicedCount::read_to_end()
     return true;
 }
 
+bool SlicedCount::read_slices_up_to(qint64 counted, qint64 ms)
+{
+    const bool was_final = final_;
+    QElapsedTimer clock;
+    clock.start();
+    while (!final_ && count_ < counted && (ms < 0 || clock.elapsed() < ms))
+        if (!read_slice())
+            return false;
+    if (!final_ && !timer_.isActive())
+        timer_.start();
+    // Ended here, the count has no more turn of its own to show it.
+    if (final_ && !was_final) {
+        show_on_page();
+        emit progressed();
+    }
+    return true;
+}
+
 std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& table, const QString& condition,
                                                              qint64 offset, qint64 rows, qint64 ms)
 {
@@ -1250,19 +1285,8 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
     }
     if (slices_.empty() && !bounding())
         return std::nullopt;
-    const bool was_final = final_;
-    QElapsedTimer clock;
-    clock.start();
-    while (!final_ && count_ < offset + rows && (ms < 0 || clock.elapsed() < ms))
-        if (!read_slice())
-            return std::nullopt;
-    if (!final_ && !timer_.isActive())
-        timer_.start();
-    // Ended here, the count has no more turn of its own to show it.
-    if (final_ && !was_final) {
-        show_on_page();
-        emit progressed();
-    }
+    if (!read_slices_up_to(offset + rows, ms))
+        return std::nullopt;
     if (!(db_.count_state() == state_))
         return std::nullopt;
     // Its bounds not read yet, the count holds none of the rows so far.
@@ -1310,6 +1334,57 @@ SlicedCount::RowsRange SlicedCount::counted_range(qint64 offset, qint64 rows, qi
     if (descending_)
         return RowsRange{to_end ? first_id_ : after->first, first->first, skip};
     return RowsRange{first->first, to_end ? end_id_ : after->first, skip};
+}
+
+std::optional<SlicedCount::KeysRange> SlicedCount::groups_range(const QString& table, const QString& condition,
+                                                                 qint64 offset, qint64 rows, qint64 ms)
+{
+    if (!grouped() || !counts(table, condition))
+        return std::nullopt;
+    if (!final_ && !(db_.count_state() == state_) && !begin_count())
+        return std::nullopt;
+    if (final_ && group_slices_.empty()) {
+        // Taken as the connection kept it, its slices no longer kept: read
+        // again, the count and sums meanwhile those kept.
+        Recount kept{count_, sums_};
+        if (!begin_count())
+            return std::nullopt;
+        recount_ = std::move(kept);
+    }
+    if (!read_slices_up_to(offset + rows, ms))
+        return std::nullopt;
+    if (!(db_.count_state() == state_) || group_slices_.empty())
+        return std::nullopt;
+    // The last slice that starts at or before the first group, and the first
+    // that starts after the last one (read so far, while counting).
+    const auto first = std::prev(std::upper_bound(
+        group_slices_.begin(), group_slices_.end(), offset,
+        [](qint64 before, const std::pair<std::optional<QString>, qint64>& slice) { return before < slice.second; }));
+    const bool complete = final_ || count_ >= offset + rows;
+    const auto after = complete ? std::lower_bound(first, group_slices_.end(), offset + rows,
+                                                   [](const std::pair<std::optional<QString>, qint64>& slice,
+                                                      qint64 before) { return slice.second < before; })
+                                : group_slices_.end();
+    const QString column = table_ + QLatin1Char('.') + grouped_.key;
+    KeysRange range;
+    range.skip = offset - first->second;
+    range.complete = complete;
+    if (first->first) {
+        range.test += QStringLiteral(" and ") + column + QStringLiteral(" > ?");
+        range.values << *first->first;
+    }
+    if (after != group_slices_.end() || !complete) {
+        // Up to the key the next slice starts after; while counting, those
+        // of the rows read so far.
+        const std::optional<QString> until = after != group_slices_.end() ? after->first : after_key_;
+        if (until) {
+            range.test += QStringLiteral(" and ") + column + QStringLiteral(" <= ?");
+            range.values << *until;
+        } else if (!complete) {
+            range.test += QStringLiteral(" and 0");
+        }
+    }
+    return range;
 }
 
 void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting, bool grows)

@@ -141,6 +141,9 @@ public:
         QString key;      // a column of the counted table, with an index
         QString having;   // " having ..." or empty
         QStringList sums;
+        // Further columns a group is made by, after the key (", <column>..."),
+        // or empty: the groups still lie within one key each.
+        QString by = {};
         bool operator==(const Grouping&) const = default;
     };
     void set_grouping(const Grouping& grouping);
@@ -199,6 +202,26 @@ public:
     };
     std::optional<RowsRange> rows_range(const QString& table, const QString& condition, qint64 offset, qint64 rows,
                                         qint64 ms = -1);
+
+    // The groups offset .. offset + rows - 1 (in the order of the key) of a
+    // grouped count: the range of keys that holds them, as a test of the
+    // key (" and <table>.<key> > ? and <table>.<key> <= ?", either bound
+    // left out at the list's ends) with its values, and how many of the
+    // groups in the range come before them. As rows_range: slices not read
+    // yet are read at once for at most `ms` (below 0: however long it
+    // takes), and a range the time ran out on holds the groups read so far
+    // and is not complete; a count taken as the connection kept it, whose
+    // slices it no longer keeps, reads them again (its count and sums still
+    // those kept). Nothing for another condition or grouping, a count of
+    // rows, or a database changed since.
+    struct KeysRange {
+        QString test;
+        QVariantList values;
+        qint64 skip = 0;
+        bool complete = true;
+    };
+    std::optional<KeysRange> groups_range(const QString& table, const QString& condition, qint64 offset,
+                                          qint64 rows, qint64 ms = -1);
 
     // What the slices of the count under way (or final) read the table
     // through: the table, or the table read by ID alone or through a chosen
@@ -358,6 +381,10 @@ private:
     QString grouped_sql(const QString& range = {}) const;
     // The next slice of a grouped count.
     bool read_group_slice();
+    // Reads slices at once until `counted` rows (groups) are counted, the
+    // count is final or `ms` is up (below 0: never), then goes on between
+    // events; false when a query fails.
+    bool read_slices_up_to(qint64 counted, qint64 ms);
     // After a slice that took `ms`: the width the next one aims at.
     void aim_width(qint64 ms);
     // How long the slice about to be read may run before it is given up.
@@ -405,6 +432,9 @@ private:
     // The key of the last group a grouped count has read (none before the
     // first slice).
     std::optional<QString> after_key_;
+    // Where each slice of a grouped count starts (after the key of the
+    // slice before; none for the first) and the groups counted before it.
+    std::vector<std::pair<std::optional<QString>, qint64>> group_slices_;
     Connection::CountState state_;
     // The slices are read newest first: from end_id_ down to first_id_,
     // next_id_ the end (not included) of those not read yet.
@@ -496,6 +526,12 @@ private:
     bool page_wanted_whole_ = false;
     std::atomic<bool> stop_hints_{false};
 };
+
+// The statement counting the groups a condition's rows make (its order
+// clause left aside) and totalling their sums, with `range` added to its
+// test: the key of a grouped count in the connection's cache.
+QString grouped_count_statement(const QString& table, const QString& unordered, const SlicedCount::Grouping& grouping,
+                                const QString& range = {});
 
 // Reads the rows of a table whose key lies in a range in slices between
 // events, for a statistic over more rows than a turn may read. The slices run

@@ -9,6 +9,36 @@
 #include <algorithm>
 #include <optional>
 
+namespace {
+
+// The texts of every row left in the statement.
+QList<QStringList> all_rows(RecordSet& rs)
+{
+    QList<QStringList> rows;
+    while (rs.next()) {
+        QStringList values;
+        values.reserve(rs.column_count());
+        for (int c = 0; c < rs.column_count(); ++c)
+            values << rs.text(c);
+        rows << values;
+    }
+    return rows;
+}
+
+// The page read, with its total as the count has it: counted so far, the
+// page's rows at least.
+SlicedPage counted_page(SlicedPage page, const SlicedCount& counter)
+{
+    page.total = counter.count();
+    page.counted = counter.is_final() && !page.waiting;
+    if (!page.counted)
+        page.total = std::max<qint64>(page.total, page.offset + page.rows.size());
+    page.ok = true;
+    return page;
+}
+
+}  // namespace
+
 SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString& table, const QString& listed,
                             const QString& columns, qint64 offset, qint64 page_size, qint64 spent,
                             const QString& whole_sql)
@@ -28,13 +58,17 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
     QList<QStringList> read;
     // Read (or waited for) through the count's slices, not in one statement.
     bool in_pieces = false;
-    if (const auto range = counter.rows_range(table, listed, offset, page_size, SlicedCount::page_read_ms(turn_ms()))) {
+    // Inside a transaction (which the slices between events wait for the
+    // end of) the page's slices are read whole at once.
+    const bool whole = db.in_transaction();
+    if (const auto range = counter.rows_range(table, listed, offset, page_size,
+                                              whole ? -1 : SlicedCount::page_read_ms(turn_ms()))) {
         in_pieces = true;
         // Shown whole only: a page whose rows the count has not all found
         // yet waits for them, one not read whole in this turn is read on in
         // the next ones.
         page.waiting = !range->complete;
-        const qint64 ms = db.in_transaction() ? -1 : counter.page_cut_ms(turn_ms());
+        const qint64 ms = whole ? -1 : counter.page_cut_ms(turn_ms());
         switch (page.waiting ? SlicedCount::PageRead::Pending
                              : counter.read_page(columns, order, *range, page_size, ms, read)) {
         case SlicedCount::PageRead::Whole:
@@ -54,21 +88,36 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
                                                 : whole_sql;
         if (!rs.open(sql, {offset, page_size}))
             return page;
-        while (rs.next()) {
-            QStringList values;
-            values.reserve(rs.column_count());
-            for (int c = 0; c < rs.column_count(); ++c)
-                values << rs.text(c);
-            read << values;
-        }
+        read = all_rows(rs);
     }
     page.rows = std::move(read);
-    page.total = counter.count();
-    page.counted = counter.is_final() && !page.waiting;
-    if (!page.counted)
-        page.total = std::max<qint64>(page.total, offset + page.rows.size());
-    page.ok = true;
-    return page;
+    return counted_page(std::move(page), counter);
+}
+
+SlicedPage read_grouped_page(Connection& db, SlicedCount& counter, const QString& table, const QString& condition,
+                             const QString& head, const QString& tail, const QVariantList& values, qint64 offset,
+                             qint64 page_size, qint64 spent)
+{
+    QElapsedTimer clock;
+    clock.start();
+    SlicedPage page;
+    page.offset = static_cast<int>(offset);
+    if (!counter.start(table, condition))
+        return page;
+    // Inside a transaction the page's slices are read whole at once.
+    const std::optional<SlicedCount::KeysRange> range = counter.groups_range(
+        table, condition, offset, page_size,
+        db.in_transaction() ? -1 : SlicedCount::page_read_ms(spent + clock.elapsed()));
+    page.waiting = range && !range->complete;
+    if (!page.waiting) {
+        RecordSet rs(db);
+        const QVariantList params = range ? values + range->values + QVariantList{range->skip, page_size}
+                                          : values + QVariantList{offset, page_size};
+        if (!rs.open(head + (range ? range->test : QString()) + tail, params))
+            return page;
+        page.rows = all_rows(rs);
+    }
+    return counted_page(std::move(page), counter);
 }
 
 void follow_sliced_page(SlicedCount& counter, const SlicedPage& page, int shown, int page_size)

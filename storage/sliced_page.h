@@ -11,6 +11,8 @@
 
 #include "storage/sliced_count.h"
 
+#include <utility>
+
 class Connection;
 
 struct SlicedPage {
@@ -40,6 +42,41 @@ void follow_sliced_page(SlicedCount& counter, const SlicedPage& page, int shown,
 SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString& table, const QString& listed,
                             const QString& columns, qint64 offset, qint64 page_size, qint64 spent,
                             const QString& whole_sql = {});
+
+// The groups `offset` .. `offset + page_size - 1` of a grouped count's
+// condition (the grouping the caller gave the counter, started for the
+// condition unless under way), read within the count's slices that hold
+// them: the statement `head` + the range of the slices' keys + `tail`, with
+// `values` (those of `head`) before the range's and, last, the groups to pass
+// over and the rows to read ("limit ?,?" ends `tail`). `head` ends with the
+// condition's test, `tail` groups the rows in the order of the key. A page
+// whose groups the count has not all read within the turn's time (`spent`
+// the ms it had taken before) waits for them (SlicedCount::page_ready);
+// where the count gives no range (given up, its error shown) the page is
+// read in one statement.
+SlicedPage read_grouped_page(Connection& db, SlicedCount& counter, const QString& table, const QString& condition,
+                             const QString& head, const QString& tail, const QVariantList& values, qint64 offset,
+                             qint64 page_size, qint64 spent);
+
+// A page as a routine without a window wants it, its count read to the end:
+// `read` reads the page on the counter it is given (ok, counted), once more
+// after the count has read what was left if the page came short of it;
+// `failed` is called when that reading fails (the page then not ok).
+template <class Read, class Failed>
+auto read_page_counted(Connection& db, Read read, Failed failed) -> decltype(read(std::declval<SlicedCount&>()))
+{
+    SlicedCount counter(db);
+    auto page = read(counter);
+    if (page.ok && !page.counted) {
+        if (!counter.read_to_end()) {
+            failed();
+            page.ok = false;
+            return page;
+        }
+        page = read(counter);
+    }
+    return page;
+}
 
 // The statements of the least and the largest ID of a period's rows of the
 // table, a month of its dates each from the period's first row to its last

@@ -48,6 +48,11 @@ protected:
         return insert(QStringLiteral("insert into wxmx (DJID, KID, PJID, TYGID, XSL, RQ, GDBH) values (?,?,?,?,?,?,?)"),
                       {document, kind, pump, staff, quantity, date, QStringLiteral("WX-0308")});
     }
+    // The count and the page it reads go on between events: until both are done.
+    static bool counted(const ShortageRequestWindow& w)
+    {
+        return QTest::qWaitFor([&w] { return !w.count_label()->text().contains(QStringLiteral("…")); }, 60000);
+    }
     QStringList column_texts(const ShortageRequestWindow& w, int column)
     {
         QStringList texts;
@@ -68,6 +73,7 @@ TEST_F(ShortageRequestTest, opening_lists_the_last_20_days_of_requests_for_every
     add_line(QStringLiteral("2026-03-01 08:00"), li, 1, QStringLiteral("3"));  // a sale
 
     ShortageRequestWindow w;
+    ASSERT_TRUE(counted(w));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("缺件申请管理"));
     EXPECT_EQ(w.findChild<QToolBar*>(QStringLiteral("工具条_缺件")), w.toolbar());
     EXPECT_EQ(w.findChild<DataGrid*>(QStringLiteral("高级表格1")), w.grid());
@@ -95,11 +101,13 @@ TEST_F(ShortageRequestTest, an_applicant_narrows_the_list_and_any_key_goes_back_
     ShortageRequestWindow w;
     w.applicant_combo()->setCurrentIndex(w.applicant_combo()->findText(QStringLiteral("李师傅")));
     w.run_shortage_toolbar(1);
+    ASSERT_TRUE(counted(w));
     EXPECT_EQ(column_texts(w, 1), QStringList({QStringLiteral("李师傅")}));
 
     QTest::keyClick(w.applicant_combo(), Qt::Key_A);
     EXPECT_EQ(w.applicant_combo()->currentIndex(), -1);
     w.run_shortage_toolbar(1);
+    ASSERT_TRUE(counted(w));
     EXPECT_EQ(column_texts(w, 1), QStringList({QStringLiteral("王师傅"), QStringLiteral("李师傅")}));
 }
 
@@ -111,15 +119,18 @@ TEST_F(ShortageRequestTest, pages_of_500_enable_the_buttons_at_both_ends)
          {kShortage, pump, wang});
     g_page_size = 500;
     ShortageRequestWindow w;
+    ASSERT_TRUE(counted(w));
     EXPECT_EQ(w.grid()->last_row(), 500);
     EXPECT_FALSE(w.previous_button()->isEnabled());
     EXPECT_TRUE(w.next_button()->isEnabled());
     w.next_button()->click();
+    ASSERT_TRUE(counted(w));
     EXPECT_EQ(w.page_offset(), 500);
     EXPECT_EQ(column_texts(w, 6), QStringList({QStringLiteral("501")}));
     EXPECT_TRUE(w.previous_button()->isEnabled());
     EXPECT_FALSE(w.next_button()->isEnabled());
     w.previous_button()->click();
+    ASSERT_TRUE(counted(w));
     EXPECT_EQ(w.page_offset(), 0);
     EXPECT_EQ(w.grid()->cell_text(1, 6), QStringLiteral("1"));
 }
@@ -129,6 +140,7 @@ TEST_F(ShortageRequestTest, a_double_click_opens_the_request_of_the_line)
     add_line(QStringLiteral("2026-03-02 08:00"), wang, -1, kShortage, QStringLiteral("42"));
     add_line(QStringLiteral("2026-03-03 08:00"), wang, -1, kShortage, QString());
     ShortageRequestWindow w;
+    ASSERT_TRUE(counted(w));
     WindowRecorder recorder({QStringLiteral("StockDocumentWindow")});
     w.open_shortage_line_document(0);
     EXPECT_TRUE(recorder.opened.empty());

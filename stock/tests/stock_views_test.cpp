@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -91,6 +92,12 @@ protected:
     {
         insert(QStringLiteral("insert into pjkc (PJID, KFID, Qty, JJSL, Price) values (?,?,?,0,?)"),
                {part, warehouse, quantity, price});
+    }
+    // A list's count and the page it reads go on between events: until both
+    // are done, its label no longer showing "…".
+    static bool counted(const QLabel* label)
+    {
+        return QTest::qWaitFor([label] { return !label->text().contains(QStringLiteral("…")); }, 60000);
     }
     void add_staff_stock(const QString& part, const QString& staff, double quantity, const QString& warehouse = {})
     {
@@ -502,6 +509,9 @@ TEST_F(StockListTest, window_counts_between_events_and_a_print_finishes_the_coun
         ~OnePartASlice() { SlicedCount::set_slice_width(0); }
     } one_part_a_slice;
     g_page_size = 2;
+    // The page reads the slices up to its parts in its own turn.
+    SlicedCount::set_page_read_ms(60000);
+    const auto read_in_turn = qScopeGuard([] { SlicedCount::set_page_read_ms(-1); });
     const QString final_totals = QStringLiteral("合计新件：8 条      总金额：12.00");
     {
         StockListWindow w;
@@ -574,6 +584,7 @@ TEST_F(StockListTest, window_pages_hands_the_warehouse_to_the_ledger_and_offers_
     EXPECT_EQ(w.info_label()->text(), QStringLiteral("共计： 3 条  每页显示： 2 条"));
     EXPECT_EQ(w.totals_label()->text(), QStringLiteral("合计新件：3 条      总金额：0.00"));
     next->click();
+    ASSERT_TRUE(counted(w.info_label()));
     EXPECT_EQ(grid->last_row(), 1);
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
@@ -618,34 +629,34 @@ TEST_F(StockViewsTest, staff_stock_sums_per_part_or_per_member_and_keeps_the_mem
 
     StaffStockFilter f;
     StaffStockPage page = query_staff_stock(f, 0, 500);
-    ASSERT_EQ(page.count, 1);
-    EXPECT_EQ(page.rows[0].cells[2], QStringLiteral("风扇电机"));
-    EXPECT_EQ(page.rows[0].cells[6], QStringLiteral("5"));
-    EXPECT_TRUE(page.rows[0].staff_id.isEmpty());
+    ASSERT_EQ(page.total, 1);
+    EXPECT_EQ(page.rows[0][2], QStringLiteral("风扇电机"));
+    EXPECT_EQ(page.rows[0][6], QStringLiteral("5"));
+    EXPECT_TRUE(page.staff_ids[0].isEmpty());
 
     f.group_by_staff = true;
     page = query_staff_stock(f, 0, 500);
-    ASSERT_EQ(page.count, 2);
-    EXPECT_EQ(page.rows[0].cells[7], QStringLiteral("王师傅"));  // ordered by staff ID
-    EXPECT_EQ(page.rows[0].cells[6], QStringLiteral("2"));
-    EXPECT_EQ(page.rows[0].staff_id, wang);
-    EXPECT_EQ(page.rows[1].staff_id, li);
+    ASSERT_EQ(page.total, 2);
+    EXPECT_EQ(page.rows[0][7], QStringLiteral("王师傅"));  // ordered by staff ID
+    EXPECT_EQ(page.rows[0][6], QStringLiteral("2"));
+    EXPECT_EQ(page.staff_ids[0], wang);
+    EXPECT_EQ(page.staff_ids[1], li);
 
     f = {};
     f.display = StockDisplay::Zero;
     page = query_staff_stock(f, 0, 500);
-    ASSERT_EQ(page.count, 1);
-    EXPECT_EQ(page.rows[0].cells[2], QStringLiteral("电源板"));
+    ASSERT_EQ(page.total, 1);
+    EXPECT_EQ(page.rows[0][2], QStringLiteral("电源板"));
     f.display = StockDisplay::All;
     for (const QString& code : {QStringLiteral("P-002"), QStringLiteral("mk-7")}) {
         f.code = code;
-        EXPECT_EQ(query_staff_stock(f, 0, 500).count, 1) << code.toStdString();
+        EXPECT_EQ(query_staff_stock(f, 0, 500).total, 1) << code.toStdString();
     }
     f = {};
     f.staff_id = li;
     page = query_staff_stock(f, 0, 500);
-    ASSERT_EQ(page.count, 1);
-    EXPECT_EQ(page.rows[0].staff_id, li);  // the filter's member names the ledger's
+    ASSERT_EQ(page.total, 1);
+    EXPECT_EQ(page.staff_ids[0], li);  // the filter's member names the ledger's
 }
 
 TEST_F(StockViewsTest, staff_window_opens_the_ledger_of_the_row_member_and_shows_the_spread)
@@ -654,12 +665,14 @@ TEST_F(StockViewsTest, staff_window_opens_the_ledger_of_the_row_member_and_shows
     add_staff_stock(fan, wang, 2);
     insert(QStringLiteral("insert into ygsj (MC, XS) values ('王师傅', '假')"));  // a namesake
     StaffLoanStockWindow w;
+    ASSERT_TRUE(counted(w.page_label()));
     DataGrid* grid = w.findChild<DataGrid*>(QStringLiteral("高级表格1"));
     ASSERT_EQ(grid->last_row(), 1);
     EXPECT_EQ(grid->column_width(7), 0);
     EXPECT_EQ(w.staff_combo()->itemText(0), QStringLiteral("--全部--"));
     w.group_box()->setChecked(true);
     press_enter(w.name_box());
+    ASSERT_TRUE(counted(w.page_label()));
     ASSERT_EQ(grid->last_row(), 2);
     EXPECT_EQ(grid->column_width(7), 80);
 
@@ -689,12 +702,14 @@ TEST_F(StockViewsTest, staff_window_opens_the_ledger_of_the_row_member_and_shows
     // One row a page: the page buttons at both ends.
     g_page_size = 1;
     w.query_staff_stock(0);
+    ASSERT_TRUE(counted(w.page_label()));
     auto* previous = w.findChild<QPushButton*>(QStringLiteral("上一条按钮"));
     auto* next = w.findChild<QPushButton*>(QStringLiteral("下一条按钮"));
     EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 2 条  每页显示： 1 条"));
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_TRUE(next->isEnabled());
     next->click();
+    ASSERT_TRUE(counted(w.page_label()));
     EXPECT_EQ(grid->cell_text(1, 7), QStringLiteral("李师傅"));
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());

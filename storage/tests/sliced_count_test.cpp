@@ -4,6 +4,7 @@
 #include "storage/database.h"
 #include "storage/event_turn.h"
 #include "storage/sliced_count.h"
+#include "storage/sliced_page.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -549,6 +550,140 @@ TEST(EventTurns, steps_due_together_take_a_turn_each_and_take_turns_about)
         const auto before = std::count_if(job->turns.begin(), job->turns.end(), [&](quint64 t) { return t <= half; });
         EXPECT_GE(before, kSteps / 2 - 2);
     }
+}
+
+// 3 000 rows of 600 keys, five each (every seventh key's rows summing to 0),
+// each of a kind 0 .. 3: the groups of a key, or of a key and a kind, counted
+// in slices along the key's index and paged within them.
+class GroupedPageTest : public SlicedCountTest {
+protected:
+    void SetUp() override
+    {
+        SlicedCountTest::SetUp();
+        ASSERT_TRUE(db.execute(QStringLiteral("create table g (ID integer primary key, K text, S text, Q numeric)")));
+        ASSERT_TRUE(db.execute(QStringLiteral("create index g_K on g(K)")));
+        ASSERT_TRUE(db.execute(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+            "insert into g (K, S, Q) select printf('k%04d', i % 600), i % 4, "
+            "case when (i % 600) % 7 = 0 then 0 else i % 5 end from n")));
+        SlicedCount::set_page_read_ms(0);
+    }
+    void TearDown() override
+    {
+        SlicedCount::set_page_read_ms(-1);
+        SlicedCountTest::TearDown();
+    }
+    static SlicedCount::Grouping grouping(bool by_kind)
+    {
+        return {QStringLiteral("g"), QStringLiteral("K"), QStringLiteral(" having sum(g.Q) <> 0"),
+                {QStringLiteral("sum(g.Q)")}, by_kind ? QStringLiteral(", g.S") : QString()};
+    }
+    static QString order(bool by_kind) { return QStringLiteral(" group by g.K") + grouping(by_kind).by; }
+    SlicedPage page_of(SlicedCount& count, bool by_kind, qint64 offset)
+    {
+        return read_grouped_page(db, count, QStringLiteral("g"), kCondition,
+                                 QStringLiteral("select g.K, g.S, sum(g.Q) from g where (") + kTest + QLatin1Char(')'),
+                                 order(by_kind) + grouping(by_kind).having + QStringLiteral(" order by g.K")
+                                     + grouping(by_kind).by + QStringLiteral(" limit ?,?"),
+                                 {}, offset, 40, 0);
+    }
+    QList<QStringList> plain_page(bool by_kind, qint64 offset)
+    {
+        QList<QStringList> rows;
+        RecordSet rs(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("select g.K, g.S, sum(g.Q) from g where ") + kTest + order(by_kind)
+                                + grouping(by_kind).having + QStringLiteral(" limit ?, 40"),
+                            {offset}));
+        while (rs.next())
+            rows << QStringList{rs.text(0), rs.text(1), rs.text(2)};
+        return rows;
+    }
+    std::pair<qint64, double> plain_groups(bool by_kind)
+    {
+        RecordSet rs(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("select count(*), total(q) from (select sum(g.Q) as q from g where ") + kTest
+                            + order(by_kind) + grouping(by_kind).having + QLatin1Char(')')));
+        EXPECT_TRUE(rs.next());
+        return {static_cast<qint64>(rs.number(0)), rs.number(1)};
+    }
+    const QString kTest = QStringLiteral("g.ID % 11 <> 0");
+    const QString kCondition = QStringLiteral("where ") + kTest;
+};
+
+// A page is read within the slices that hold its groups: one the count has
+// not reached in the turn's time waits for it, and every page, read while
+// counting or after, is the plain statement's, as the count and sums are.
+TEST_F(GroupedPageTest, groups_are_counted_and_paged_within_their_slices_as_one_statement_reads_them)
+{
+    for (const bool by_kind : {false, true}) {
+        SCOPED_TRACE(by_kind ? "by key and kind" : "by key");
+        const auto [groups, total] = plain_groups(by_kind);
+        ASSERT_GT(groups, 400);
+        const qint64 last = (groups - 1) / 40 * 40;
+        SlicedCount count(db);
+        count.set_grouping(grouping(by_kind));
+        SlicedPage page = page_of(count, by_kind, 400);
+        ASSERT_TRUE(page.ok);
+        EXPECT_TRUE(page.waiting);
+        EXPECT_TRUE(page.rows.isEmpty());
+        EXPECT_FALSE(page.counted);
+        // Given the time, a page reads the slices up to its groups.
+        SlicedCount::set_page_read_ms(kWait);
+        for (const qint64 offset : {qint64(0), qint64(40), qint64(400), last}) {
+            page = page_of(count, by_kind, offset);
+            EXPECT_FALSE(page.waiting) << offset;
+            EXPECT_EQ(page.rows, plain_page(by_kind, offset)) << offset;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count.is_final(); }, kWait));
+        EXPECT_EQ(count.count(), groups);
+        EXPECT_DOUBLE_EQ(count.sums().value(0), total);
+        for (const qint64 offset : {qint64(0), qint64(400), last}) {
+            page = page_of(count, by_kind, offset);
+            EXPECT_TRUE(page.counted) << offset;
+            EXPECT_EQ(page.rows, plain_page(by_kind, offset)) << offset;
+        }
+        SlicedCount::set_page_read_ms(0);
+    }
+}
+
+// A grouped count the connection keeps without its slices reads them again
+// for a page rather than reading the page at once; its count and sums are
+// those kept meanwhile. One whose slices are kept pages through them at once.
+TEST_F(GroupedPageTest, a_kept_grouped_count_reads_its_slices_again_or_pages_through_those_kept)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("create temp table elsewhere (x)")));
+    const auto [groups, total] = plain_groups(false);
+    {
+        SlicedCount first(db);
+        first.set_grouping(grouping(false));
+        ASSERT_TRUE(first.start(QStringLiteral("g"), kCondition));
+        ASSERT_TRUE(first.read_to_end());
+    }
+    {
+        SlicedCount again(db);
+        again.set_grouping(grouping(false));
+        const SlicedPage page = page_of(again, false, 400);
+        EXPECT_FALSE(page.waiting);
+        EXPECT_TRUE(page.counted);
+        EXPECT_EQ(page.rows, plain_page(false, 400));
+    }
+    // The database changed since: the slices kept are of another state.
+    ASSERT_TRUE(db.execute(QStringLiteral("insert into elsewhere values (1)")));
+    db.remember_values(grouped_count_statement(QStringLiteral("g"), kCondition, grouping(false)),
+                       {static_cast<double>(groups), total});
+    SlicedCount count(db);
+    count.set_grouping(grouping(false));
+    SlicedPage page = page_of(count, false, 400);
+    EXPECT_TRUE(page.waiting);
+    EXPECT_TRUE(page.rows.isEmpty());
+    EXPECT_TRUE(count.counting());
+    EXPECT_TRUE(count.is_final());
+    EXPECT_EQ(count.count(), groups);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !count.counting(); }, kWait));
+    page = page_of(count, false, 400);
+    EXPECT_FALSE(page.waiting);
+    EXPECT_EQ(page.rows, plain_page(false, 400));
+    EXPECT_EQ(count.count(), groups);
 }
 
 } // namespace
