@@ -991,6 +991,8 @@ void run_aside(const std::function<void()>& work, const std::function<void()>& t
 // in their order; the step under way told again while no other has begun.
 class StepsBegun {
 public:
+    // shown: what the window shows until the first step begins.
+    explicit StepsBegun(const QString& shown) : last_(shown) {}
     // On the upgrade's thread: a step begun (its name told again while it
     // runs is no new step).
     void begin(const QString& step)
@@ -1023,21 +1025,29 @@ private:
 
 // The start-up upgrade of the system database. Told, its steps run on a
 // connection of their own on a thread of their own, while this thread tells
-// the progress which step is under way every 20 ms: the window that shows
-// it is painted all along. g_database then reads the schema afresh. The
-// failure's error is g_database's.
-bool upgrade_system_database_schema(const SchemaGap& gap, QString* table, const UpgradeProgress& progress)
+// the progress which step is under way every 20 ms (what the window shows
+// meanwhile: shown, until the first step): the window is painted all along.
+// g_database then reads the schema afresh. The failure's error is
+// g_database's.
+bool upgrade_system_database_schema(const SchemaGap& gap, QString* table, const UpgradeProgress& progress,
+                                    const QString& shown)
 {
+    if (!progress)
+        return upgrade_database_schema(g_database, gap, table);
+    const QString path = g_database.path();
     Connection aside;
-    if (!progress || !aside.open(g_database.path()))
-        return upgrade_database_schema(g_database, gap, table, progress);
-    StepsBegun steps;
+    bool opened = false;
     bool upgraded = false;
+    StepsBegun steps(shown);
     run_aside(
         [&] {
-            upgraded = upgrade_database_schema(aside, gap, table, [&steps](const QString& step) { steps.begin(step); });
+            opened = aside.open(path);
+            if (opened)
+                upgraded = upgrade_database_schema(aside, gap, table, [&steps](const QString& step) { steps.begin(step); });
         },
         [&] { steps.tell(progress); });
+    if (!opened)
+        return upgrade_database_schema(g_database, gap, table, progress);
     steps.tell(progress);
     // A statement of the schema, which changes nothing: the connection then
     // reads its column lists and statements afresh, as after its own change.
@@ -1083,7 +1093,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     if (!with_backup) {
         const BusyWhile busy;
         QString table;
-        if (!upgrade_system_database_schema(gap, &table, progress))
+        if (!upgrade_system_database_schema(gap, &table, progress, QString()))
             return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
         return done_outcome();
     }
@@ -1096,18 +1106,18 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     // while the window that shows the upgrade keeps being painted.
     // The window shows how much of the file is copied (then the copy's check).
     bool copied = false;
-    if (progress) {
-        std::atomic<int> percent = 0;
+    std::atomic<int> percent = 0;
+    const auto copy_shown = [&] { return backing_up + QStringLiteral("%1%").arg(percent.load()); };
+    if (progress)
         run_aside(
             [&] { copied = copy_database_file(database_file_path(), backup, CopySource::Live, nullptr, &percent); },
-            [&] { progress(backing_up + QStringLiteral("%1%").arg(percent.load())); });
-    } else {
+            [&] { progress(copy_shown()); });
+    else
         copied = copy_database_file(database_file_path(), backup);
-    }
     if (!copied)
         return backup_failure_outcome(database_file_path(), backup);
     QString table;
-    if (!upgrade_system_database_schema(gap, &table, progress))
+    if (!upgrade_system_database_schema(gap, &table, progress, copy_shown()))
         return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
     return done_outcome();
 }
