@@ -8,7 +8,8 @@
 // program folder of its own. Prints each step that took 50 ms or more, and
 // the time of each table's steps; the backup against a plain cp of the same
 // file not read lately, synced (usable_beyond_backup_ms: the time until the
-// shop can work, the backup left out). Then the filling after the login as the
+// shop can work, the backup left out), and the longest the window went
+// untold, so unpainted (longest_untold_ms). Then the filling after the login as the
 // main window's filler runs it (KeptTablesFilling, its slices sized as the
 // filler sizes them): the longest slice, the slices over 50 ms and which
 // filling each belonged to (the day sums, the index, the keys set aside).
@@ -247,6 +248,8 @@ void BM_start_up_upgrade(benchmark::State& state)
     std::vector<FillSlice> fill_slices;
     double fill_ms = 0;
     double plain_copy_ms = 0, plain_synced_ms = 0;
+    double longest_untold_ms = 0;
+    QString longest_untold_between;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
@@ -296,7 +299,21 @@ void BM_start_up_upgrade(benchmark::State& state)
             steps.back().ms = static_cast<double>(step.nsecsElapsed()) / 1e6;
             steps.back().cpu_ms = thread_cpu_ms() - step_cpu;
         };
+        // The longest the window went without being told (and so without a
+        // paint), from its first showing to the upgrade's end.
+        QElapsedTimer told;
+        QString last_told;
+        longest_untold_ms = 0;
+        const auto untold = [&](const QString& next) {
+            if (!told.isValid() || static_cast<double>(told.nsecsElapsed()) / 1e6 <= longest_untold_ms)
+                return;
+            longest_untold_ms = static_cast<double>(told.nsecsElapsed()) / 1e6;
+            longest_untold_between = last_told + QStringLiteral(" → ") + next;
+        };
         const bool ok = upgrade_system_database_at_login([&](const QString& shown) {
+            untold(shown);
+            told.start();
+            last_told = shown;
             // The backup's percentages are one step.
             const QString name = shown.startsWith(kBackingUp) ? kBackingUp : shown;
             if (!steps.empty() && steps.back().name == name)
@@ -307,6 +324,7 @@ void BM_start_up_upgrade(benchmark::State& state)
             step_cpu = thread_cpu_ms();
         });
         close_step();
+        untold(QStringLiteral("the end"));
         total_ms = static_cast<double>(whole.nsecsElapsed()) / 1e6;
         total_cpu_ms = thread_cpu_ms() - cpu0;
         if (!ok) {
@@ -353,6 +371,8 @@ void BM_start_up_upgrade(benchmark::State& state)
     std::printf("the login's checks %.0f ms; the start-up upgrade %.0f ms, %.0f ms of the main thread's CPU, "
                 "%zu steps\n",
                 open_ms, total_ms - open_ms, total_cpu_ms, steps.size());
+    std::printf("the upgrade's window told at least every %.0f ms (a paint each time; the longest between %s)\n",
+                longest_untold_ms, qPrintable(longest_untold_between));
     std::printf("what the file brought recorded after the login, beside the program, in %.0f ms\n", recording_ms);
     const double slice_max_ms = report_fill_slices(fill_slices, fill_ms);
     const auto long_slices = std::count_if(fill_slices.begin(), fill_slices.end(),
@@ -364,6 +384,7 @@ void BM_start_up_upgrade(benchmark::State& state)
                 backup_ms, plain_synced_ms, backup_ratio, plain_copy_ms, total_ms - backup_ms);
     // The login completes once the upgrade is done: the shop can work.
     state.counters["usable_ms"] = total_ms;
+    state.counters["longest_untold_ms"] = longest_untold_ms;
     state.counters["usable_beyond_backup_ms"] = total_ms - backup_ms;
     state.counters["backup_ms"] = backup_ms;
     state.counters["plain_copy_ms"] = plain_synced_ms;

@@ -1277,10 +1277,63 @@ bool ready_form_close_clicks(Clicks& clicks)
     return true;
 }
 
+// The login's own figures (登录 up to the main window shown), for the scenario
+// that times the login, and what its longest turn and costliest turn were.
+ClickFigures g_login_accept;
+std::string g_login_accept_turns;
+
+// The repair order form kept ready is prepared: built whole and warmed up,
+// its steps' timer at rest.
+bool ready_order_form_prepared()
+{
+    auto* main = MainWindow::instance();
+    auto* step = main ? main->findChild<QTimer*>(QStringLiteral("时钟_备好工单窗口")) : nullptr;
+    if (!step || step->isActive())
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* w) { return qobject_cast<RepairOrderWindow*>(w) != nullptr; });
+}
+
+// The login: 登录 up to the main window shown (as log_in timed it), then what
+// it leaves to be done between events until the repair order form kept ready
+// is prepared and the loop quiet. The filling an upgrade left goes on
+// meanwhile, its slices its own.
+bool login_clicks(Clicks& clicks)
+{
+    clicks.emplace_back("登录", g_login_accept);
+    std::printf("登录: %s\n", g_login_accept_turns.c_str());
+    TimedApplication* app = TimedApplication::instance();
+    app->forget_turns();
+    app->set_aside_object(MainWindow::instance()->findChild<QuickSearchFiller*>(), sizeof(QuickSearchFiller));
+    const double aside_before = app->set_aside_cpu;
+    const Stopwatch preparing;
+    QElapsedTimer waited;
+    waited.start();
+    bool prepared = false;
+    ClickFigures f;
+    while (!prepared && !waited.hasExpired(60000)) {
+        const Quiet q = run_until_quiet();
+        f.cpu += q.cpu;
+        prepared = ready_order_form_prepared();
+    }
+    f.cpu -= app->set_aside_cpu - aside_before;
+    f.wall = preparing.elapsed().wall;
+    f.longest_turn = app->longest.wall;
+    f.costliest_turn_cpu = app->costliest.cpu;
+    std::printf("after the login: its longest event %.1f ms (%s), the most CPU %.1f ms (%s)\n", app->longest.wall,
+                app->longest_what.c_str(), app->costliest.cpu, app->costliest_what.c_str());
+    app->set_aside_object(nullptr, 0);
+    clicks.emplace_back("after 登录 until the form kept ready is prepared", f);
+    return prepared;
+}
+
 struct ClickScenario {
     const char* name;
     const char* title;
     bool (*run)(Clicks&);
+    // Run right after the login, before the loop has settled.
+    bool at_login = false;
 };
 
 const ClickScenario kClickScenarios[] = {
@@ -1291,6 +1344,7 @@ const ClickScenario kClickScenarios[] = {
     {"previous_order", "维修单 from the newest", previous_order_clicks},
     {"payroll", "员工工资结算 for a month", payroll_clicks},
     {"ready_form_close", "接机登记", ready_form_close_clicks},
+    {"login", "登录 with the form kept ready", login_clicks, true},
 };
 
 // The child of a scenario: after the login (and the second a clerk takes
@@ -1303,10 +1357,11 @@ int run_click_child(const QString& name)
             continue;
         // The day sums and the quick-search index an upgrade left to fill
         // between events are filled first: their slices are no click's.
-        if (!finish_filling([] { return fill_business_day_sums_slice(g_database, 8192); })
+        if (!scenario.at_login && !finish_filling([] { return fill_business_day_sums_slice(g_database, 8192); })
             || (!quick_search_index_ready(g_database) && !finish_quick_search_filling(g_database, 8192)))
             return 1;
-        run_until_quiet();
+        if (!scenario.at_login)
+            run_until_quiet();
         Clicks clicks;
         if (!scenario.run(clicks)) {
             std::fprintf(stderr, "the clicks of %s failed\n", scenario.name);
@@ -1458,6 +1513,13 @@ int run_as_child(const QString& what)
         log_off();
         return filling.failed ? 1 : 0;
     }
+    g_login_accept = {login.accept.cpu, login.accept.wall, TimedApplication::instance()->longest.wall,
+                      TimedApplication::instance()->costliest.cpu};
+    g_login_accept_turns = "its longest turn " + TimedApplication::instance()->longest_what + ", the most CPU "
+                           + TimedApplication::instance()->costliest_what;
+    for (const ClickScenario& scenario : kClickScenarios)
+        if (scenario.at_login && what == QLatin1String("clicks:") + QLatin1String(scenario.name))
+            return run_click_child(QLatin1String(scenario.name));
     // A clerk's first click comes a second or more after the main window
     // showed, once it has settled: what it builds ahead between events (the
     // repair order form kept ready) is built by then. The filling an upgrade

@@ -203,16 +203,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static constexpr int kPieces = 7;
-    static constexpr int kWarmStrips = 4;
-    static constexpr int kWarmSteps = kWarmStrips + 1;  // the strips, then the window and its buffer
+    static constexpr int kPieces = 9;
+    // Steps of a few milliseconds each, the first frame's costs spread over
+    // turns: the strips, the stamp, the window, then its buffer by bands.
+    static constexpr int kWarmStrips = 12;
+    static constexpr int kBufferBands = 4;
+    static constexpr int kWarmSteps = kWarmStrips + 2 + kBufferBands;
     void build_pop_ups();
     // The boxes' and grids' signals connected to the form.
     void wire();
     QWidget* build_customer_box();
     QWidget* build_appliance_box();
     QWidget* build_fault_box();
-    QWidget* build_pages();
+    // The tab pages: page 0 makes the tab widget.
+    void build_page(int page);
+    void build_feedback_page();
+    void build_parts_page();
+    void build_other_fees_page();
+    void build_parameters_page();
+    void build_hand_over_page();
+    void build_money_page();
     QWidget* build_side();
     void build_toolbars(QWidget* bar_holder);
     QLineEdit* add_edit(const QString& name);

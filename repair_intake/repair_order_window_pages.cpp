@@ -166,12 +166,39 @@ QWidget* RepairOrderWindow::build_fault_box()
 // The pages are made as the form's children, so that their boxes take the
 // form's font as they are made: a box moved under a parent of another font
 // lays itself out again, and a combo builds its pop-up for the change.
-QWidget* RepairOrderWindow::build_pages()
+void RepairOrderWindow::build_page(int page)
 {
-    pages_ = new QTabWidget(this);
-    pages_->setObjectName(QStringLiteral("选择夹1"));
-    controls_.insert(pages_->objectName(), pages_);
+    switch (page) {
+    case 0:
+        pages_ = new QTabWidget(this);
+        pages_->setObjectName(QStringLiteral("选择夹1"));
+        controls_.insert(pages_->objectName(), pages_);
+        build_feedback_page();
+        break;
+    case 1:
+        build_parts_page();
+        break;
+    case 2:
+        build_other_fees_page();
+        break;
+    case 3:
+        build_parameters_page();
+        break;
+    case 4:
+        build_hand_over_page();
+        break;
+    case 5:
+        build_money_page();
+        // The money boxes the form fills: a click or Tab into one selects the
+        // figure, so the amount typed replaces it.
+        for (const char* name : {"预算费用编辑框", "应付金额编辑框", "检查费编辑框", "本次结算编辑框", "优惠编辑框"})
+            select_figure_on_entry(edit(QString::fromUtf8(name)));
+        break;
+    }
+}
 
+void RepairOrderWindow::build_feedback_page()
+{
     // 0 服务反馈
     auto* feedback = new QWidget(this);
     auto* fg = new QGridLayout(feedback);
@@ -204,7 +231,10 @@ QWidget* RepairOrderWindow::build_pages()
     fg->addLayout(feedback_fee_row_, 4, 0, 1, 4);
     fg->setRowStretch(5, 1);
     pages_->addTab(feedback, QStringLiteral(" 服务反馈 "));
+}
 
+void RepairOrderWindow::build_parts_page()
+{
     // 1 材料及备件
     auto* parts_page = new QWidget(this);
     auto* pl = new QVBoxLayout(parts_page);
@@ -222,7 +252,10 @@ QWidget* RepairOrderWindow::build_pages()
     parts_->setContextMenuPolicy(Qt::CustomContextMenu);
     pl->addWidget(parts_, 1);
     pages_->addTab(parts_page, QStringLiteral("材料及备件"));
+}
 
+void RepairOrderWindow::build_other_fees_page()
+{
     // 2 其它费支出
     auto* other_page = new QWidget(this);
     auto* ol = new QHBoxLayout(other_page);
@@ -240,7 +273,10 @@ QWidget* RepairOrderWindow::build_pages()
     ob->addStretch(1);
     ol->addLayout(ob);
     pages_->addTab(other_page, QStringLiteral("其它费支出"));
+}
 
+void RepairOrderWindow::build_parameters_page()
+{
     // 3 参数
     auto* param_page = new QWidget(this);
     auto* ql = new QVBoxLayout(param_page);
@@ -249,7 +285,10 @@ QWidget* RepairOrderWindow::build_pages()
     controls_.insert(parameters_->objectName(), parameters_);
     ql->addWidget(parameters_);
     pages_->addTab(param_page, QStringLiteral("参数"));
+}
 
+void RepairOrderWindow::build_hand_over_page()
+{
     // 4 发件信息
     auto* out_page = new QWidget(this);
     auto* og = new QGridLayout(out_page);
@@ -266,7 +305,10 @@ QWidget* RepairOrderWindow::build_pages()
     });
     og->setRowStretch(3, 1);
     pages_->addTab(out_page, QStringLiteral("发件信息"));
+}
 
+void RepairOrderWindow::build_money_page()
+{
     // 5 财务结算
     auto* money_page = new QWidget(this);
     auto* mg = new QGridLayout(money_page);
@@ -302,11 +344,6 @@ QWidget* RepairOrderWindow::build_pages()
     mg->addLayout(money_fee_row_, 6, 0, 1, 4);
     mg->setRowStretch(7, 1);
     pages_->addTab(money_page, QStringLiteral("财务结算"));
-    // The money boxes the form fills: a click or Tab into one selects the
-    // figure, so the amount typed replaces it.
-    for (const char* name : {"预算费用编辑框", "应付金额编辑框", "检查费编辑框", "本次结算编辑框", "优惠编辑框"})
-        select_figure_on_entry(edit(QString::fromUtf8(name)));
-    return pages_;
 }
 
 QWidget* RepairOrderWindow::build_side()
@@ -381,10 +418,20 @@ bool RepairOrderWindow::build_next_piece()
     case 2:
         form_column_->addWidget(build_fault_box());
         break;
+    // The pages a few at a time: the grids' pages cost the most.
     case 3:
-        form_column_->addWidget(build_pages(), 1);
+        build_page(0);
+        build_page(1);
+        form_column_->addWidget(pages_, 1);
         break;
-    case 4: {
+    case 4:
+        for (int page = 2; page <= 4; ++page)
+            build_page(page);
+        break;
+    case 5:
+        build_page(5);
+        break;
+    case 6: {
         auto* bottom = new QHBoxLayout;
         bottom->addWidget(add_label(QStringLiteral("标签维修备注_"), QStringLiteral("维修备注")));
         bottom->addWidget(add_edit(QStringLiteral("备注编辑框")), 1);
@@ -402,10 +449,10 @@ bool RepairOrderWindow::build_next_piece()
             check(QString::fromUtf16(name))->setEnabled(false);  // shown only: nothing in the shop sets them
         break;
     }
-    case 5:
+    case 7:
         build_pop_ups();
         break;
-    case 6:
+    case 8:
         wire();
         break;
     default:
@@ -477,32 +524,34 @@ bool RepairOrderWindow::warm_up_next_step()
         ensurePolished();
         layout()->activate();
     }
+    constexpr int kStamp = kWarmStrips;
+    constexpr int kWindow = kStamp + 1;
     if (warm_steps_ < kWarmStrips) {
         // A strip painted into an image nobody sees: the fonts, glyphs and
         // styles of the form are then ready for its first frame on screen.
         const int strip_height = (height() + kWarmStrips - 1) / kWarmStrips;
         QImage strip(width(), strip_height, QImage::Format_RGB32);
         render(&strip, QPoint(), QRegion(0, warm_steps_ * strip_height, width(), strip_height));
-        // The stamp an audited order shows, in its own large type, with the
-        // last strip.
-        if (warm_steps_ == kWarmStrips - 1) {
-            QImage stamp(audit_stamp_->size(), QImage::Format_ARGB32_Premultiplied);
-            audit_stamp_->render(&stamp);
-        }
-    } else {
-        // The window itself, not yet shown, and the buffer it is painted in,
-        // its memory written once: the first frame then fills memory the
-        // system has already handed over.
+    } else if (warm_steps_ == kStamp) {
+        // The stamp an audited order shows, in its own large type.
+        QImage stamp(audit_stamp_->size(), QImage::Format_ARGB32_Premultiplied);
+        audit_stamp_->render(&stamp);
+    } else if (warm_steps_ == kWindow) {
+        // The window itself, not yet shown, and the buffer it is painted in.
         winId();
-        if (QBackingStore* store = backingStore()) {
+        if (QBackingStore* store = backingStore())
             store->resize(size());
-            store->beginPaint(QRegion(rect()));
-            if (QPaintDevice* device = store->paintDevice()) {
-                QPainter painter(device);
-                painter.fillRect(rect(), palette().window());
-            }
-            store->endPaint();
+    } else if (QBackingStore* store = backingStore()) {
+        // The buffer's memory written once, a band a step: the first frame
+        // then fills memory the system has already handed over.
+        const int band_height = (height() + kBufferBands - 1) / kBufferBands;
+        const QRect band(0, (warm_steps_ - kWindow - 1) * band_height, width(), band_height);
+        store->beginPaint(QRegion(band));
+        if (QPaintDevice* device = store->paintDevice()) {
+            QPainter painter(device);
+            painter.fillRect(band, palette().window());
         }
+        store->endPaint();
     }
     return ++warm_steps_ < kWarmSteps;
 }

@@ -25,6 +25,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -882,13 +884,17 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
             *failed_table = QStringLiteral("sjjg");
         return false;
     }
+    const std::vector<std::pair<QString, QString>> compared = kept_tables_to_compare(gap);
+    const qsizetype steps = static_cast<qsizetype>(gap.steps.size() + 1 + compared.size());
+    // The first step is named before the transaction begins: another
+    // program's write is waited for under its name.
+    running.step(upgrade_step_name(
+        0, steps, gap.steps.empty() ? QString::fromLatin1(kQuickSearchIndexTable) : gap.steps.front().table));
     if (!db.begin_transaction())
         return fail(QStringLiteral("xt"));
     // The steps bring up the schema that was compared, not one another process
     // changed meanwhile: only then is the result known to be complete.
     const bool as_compared = gap.schema_cookie >= 0 && schema_cookie(db) == gap.schema_cookie;
-    const std::vector<std::pair<QString, QString>> compared = kept_tables_to_compare(gap);
-    const qsizetype steps = static_cast<qsizetype>(gap.steps.size() + 1 + compared.size());
     for (size_t i = 0; i < gap.steps.size(); ++i) {
         const SchemaGap::Step& step = gap.steps[i];
         running.step(upgrade_step_name(static_cast<qsizetype>(i), steps, step.table));
@@ -966,6 +972,93 @@ bool mark_schema_if_current(Connection& db)
     return false;
 }
 
+namespace {
+
+// Runs the work on a thread of its own while this thread calls tell at once
+// and then every 20 ms until the work is done: a window that tell paints
+// keeps being painted, however long one step of the work holds its thread
+// (a sort, a commit's syncs, another program's lock waited for).
+void run_aside(const std::function<void()>& work, const std::function<void()>& tell)
+{
+    std::future<void> done = std::async(std::launch::async, work);
+    do
+        tell();
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
+    done.get();
+}
+
+// The steps an upgrade on another thread has begun, for this thread to tell
+// in their order; the step under way told again while no other has begun.
+class StepsBegun {
+public:
+    // shown: what the window shows until the first step begins.
+    explicit StepsBegun(const QString& shown) : last_(shown) {}
+    // On the upgrade's thread: a step begun (its name told again while it
+    // runs is no new step).
+    void begin(const QString& step)
+    {
+        const std::lock_guard lock(mutex_);
+        if (step != last_) {
+            last_ = step;
+            waiting_ << step;
+        }
+    }
+    // On this thread: each step begun since, or the one under way again.
+    void tell(const UpgradeProgress& progress)
+    {
+        QStringList steps;
+        {
+            const std::lock_guard lock(mutex_);
+            steps = std::exchange(waiting_, {});
+            if (steps.isEmpty() && !last_.isEmpty())
+                steps << last_;
+        }
+        for (const QString& step : steps)
+            progress(step);
+    }
+
+private:
+    std::mutex mutex_;
+    QString last_;
+    QStringList waiting_;
+};
+
+// The start-up upgrade of the system database. Told, its steps run on a
+// connection of their own on a thread of their own, while this thread tells
+// the progress which step is under way every 20 ms (what the window shows
+// meanwhile: shown, until the first step): the window is painted all along.
+// g_database then reads the schema afresh. The failure's error is
+// g_database's.
+bool upgrade_system_database_schema(const SchemaGap& gap, QString* table, const UpgradeProgress& progress,
+                                    const QString& shown)
+{
+    if (!progress)
+        return upgrade_database_schema(g_database, gap, table);
+    const QString path = g_database.path();
+    Connection aside;
+    bool opened = false;
+    bool upgraded = false;
+    StepsBegun steps(shown);
+    run_aside(
+        [&] {
+            opened = aside.open(path);
+            if (opened)
+                upgraded = upgrade_database_schema(aside, gap, table, [&steps](const QString& step) { steps.begin(step); });
+        },
+        [&] { steps.tell(progress); });
+    if (!opened)
+        return upgrade_database_schema(g_database, gap, table, progress);
+    steps.tell(progress);
+    // A statement of the schema, which changes nothing: the connection then
+    // reads its column lists and statements afresh, as after its own change.
+    g_database.execute(QStringLiteral("DROP TABLE IF EXISTS temp.schema_changed_aside"));
+    if (!upgraded)
+        g_database.set_error(aside.last_error(), aside.last_error_code());
+    return upgraded;
+}
+
+} // namespace
+
 Outcome bring_system_database_up(const UpgradeProgress& progress)
 {
     // Orders other programs wrote meanwhile: brought into the quick search's
@@ -1000,7 +1093,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     if (!with_backup) {
         const BusyWhile busy;
         QString table;
-        if (!upgrade_database_schema(g_database, gap, &table, progress))
+        if (!upgrade_system_database_schema(gap, &table, progress, QString()))
             return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
         return done_outcome();
     }
@@ -1013,25 +1106,18 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     // while the window that shows the upgrade keeps being painted.
     // The window shows how much of the file is copied (then the copy's check).
     bool copied = false;
-    if (progress) {
-        std::atomic<bool> done = false;
-        std::atomic<int> percent = 0;
-        std::thread copying([&] {
-            copied = copy_database_file(database_file_path(), backup, CopySource::Live, nullptr, &percent);
-            done = true;
-        });
-        while (!done) {
-            progress(backing_up + QStringLiteral("%1%").arg(percent.load()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        copying.join();
-    } else {
+    std::atomic<int> percent = 0;
+    const auto copy_shown = [&] { return backing_up + QStringLiteral("%1%").arg(percent.load()); };
+    if (progress)
+        run_aside(
+            [&] { copied = copy_database_file(database_file_path(), backup, CopySource::Live, nullptr, &percent); },
+            [&] { progress(copy_shown()); });
+    else
         copied = copy_database_file(database_file_path(), backup);
-    }
     if (!copied)
         return backup_failure_outcome(database_file_path(), backup);
     QString table;
-    if (!upgrade_database_schema(g_database, gap, &table, progress))
+    if (!upgrade_system_database_schema(gap, &table, progress, copy_shown()))
         return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
     return done_outcome();
 }

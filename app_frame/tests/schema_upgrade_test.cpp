@@ -15,11 +15,17 @@
 #include "app_frame/outcome_box.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -855,6 +861,48 @@ TEST_F(SchemaUpgradeTest, start_up_brings_an_older_database_up_after_a_dated_bac
             QStringLiteral("正在升级数据库：第%1步，共%2步（").arg(i - backup + 1).arg(steps)))
             << told[i].toStdString();
     EXPECT_TRUE(told.last().endsWith(QStringLiteral("（wxsj_cx）"))) << told.last().toStdString();
+}
+
+// The window that shows the upgrade is told the step under way every few
+// milliseconds, whatever one statement holds: here another program holds the
+// file for a while, and the upgrade's transaction waits for it. Once it is
+// done, the program's connection reads the schema the upgrade left.
+TEST_F(SchemaUpgradeTest, the_upgrade_window_is_told_its_step_while_a_statement_holds)
+{
+    const QString older = home_path(QStringLiteral("older.wdb"));
+    ASSERT_TRUE(make_older_database(older));
+    put_in_place(older);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    ASSERT_FALSE(g_database.table_has_column(QStringLiteral("wxsj"), QStringLiteral("YHJE")));
+
+    constexpr auto kHeld = std::chrono::milliseconds(1500);
+    std::promise<bool> holding;
+    std::thread other([&holding, kHeld] {
+        Connection db;
+        const bool held = db.open(database_file_path()) && db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        holding.set_value(held);
+        if (!held)
+            return;
+        std::this_thread::sleep_for(kHeld);
+        db.execute(QStringLiteral("ROLLBACK"));
+    });
+    const bool held = holding.get_future().get();
+    QElapsedTimer upgrading;
+    upgrading.start();
+    std::vector<qint64> told_at;
+    const bool upgraded = upgrade_system_database([&](const QString&) { told_at.push_back(upgrading.elapsed()); });
+    const qint64 took = upgrading.elapsed();
+    other.join();
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(upgraded) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_FALSE(told_at.empty());
+    EXPECT_GE(took, kHeld.count() / 2) << "the upgrade waited for the other program";
+    qint64 longest_untold = told_at.front();
+    for (size_t i = 1; i < told_at.size(); ++i)
+        longest_untold = std::max(longest_untold, told_at[i] - told_at[i - 1]);
+    longest_untold = std::max(longest_untold, took - told_at.back());
+    EXPECT_LT(longest_untold, 400) << told_at.size() << " times told in " << took << " ms";
+    EXPECT_TRUE(g_database.table_has_column(QStringLiteral("wxsj"), QStringLiteral("YHJE")));
 }
 
 // A file marked as having this program's schema, unchanged since, is not

@@ -1523,12 +1523,12 @@ TEST_F(OrderWindow, a_form_built_ahead_and_readied_opens_as_one_built_at_once)
         int pieces = 1;
         while (ahead->build_next_piece())
             ++pieces;
-        EXPECT_EQ(pieces, 7);
+        EXPECT_EQ(pieces, 9);
         EXPECT_TRUE(ahead->whole());
         int steps = 1;
         while (ahead->warm_up_next_step())
             ++steps;
-        EXPECT_EQ(steps, 5);
+        EXPECT_EQ(steps, 18);
         EXPECT_FALSE(ahead->isVisible());
         EXPECT_FALSE(ahead->warm_up_next_step());
         repair_order_hand_over_id() = id;
