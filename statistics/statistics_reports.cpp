@@ -626,11 +626,20 @@ public:
     PartnerWindows& operator=(const PartnerWindows&) = delete;
 
     // The walk starts again from the partner's first line.
-    void restart() { after_ = std::numeric_limits<qint64>::min(); }
-    // The next window, of `lines` of the partner's lines: the IDs above
-    // `after` up to `upto` (taken as walked); `last` when no line of the
-    // partner follows it. False after an error, its box shown.
-    bool next(qsizetype lines, qint64& after, qint64& upto, bool& last)
+    void restart()
+    {
+        after_ = std::numeric_limits<qint64>::min();
+        open_ = false;
+    }
+    // Whether a window is being read, and whether it is the last.
+    bool open() const { return open_; }
+    bool last() const { return last_; }
+    // The window read to its end.
+    void close() { open_ = false; }
+    // Opens the next window, of `lines` of the partner's lines: the IDs
+    // above `after` up to `upto` (taken as walked). False after an error,
+    // its box shown.
+    bool next(qsizetype lines, qint64& after, qint64& upto)
     {
         if (!bound_ && !(bound_ = g_database.prepare(sql_, {}))) {
             report_failure(nullptr);
@@ -645,10 +654,11 @@ public:
             return false;
         }
         after = after_;
-        last = rc == SQLITE_DONE;
-        upto = last ? std::numeric_limits<qint64>::max() : sqlite3_column_int64(bound_, 0);
+        last_ = rc == SQLITE_DONE;
+        upto = last_ ? std::numeric_limits<qint64>::max() : sqlite3_column_int64(bound_, 0);
         sqlite3_reset(bound_);
         after_ = upto;
+        open_ = true;
         return true;
     }
 
@@ -656,9 +666,20 @@ public:
     // (its IDs bound as ?1 and ?2 by step_order).
     static QString window_test() { return QStringLiteral(" and wxmx.ID > ?1 and wxmx.ID <= ?2"); }
 
+    // The partner's lines a window holds for each line a step is given: a
+    // busy partner's period holds a small share of its lines (a year of
+    // many), and a line passed over costs little (at a large shop a few
+    // thousand of them a few milliseconds). Each step of a summary's
+    // reading also walks a group of its first rows, which costs far more:
+    // fewer, wider windows keep those steps as few as one statement's
+    // slices were.
+    static constexpr qsizetype kLinesPerStepLine = 32;
+
 private:
     QString sql_;
     qint64 after_ = std::numeric_limits<qint64>::min();
+    bool open_ = false;
+    bool last_ = false;
     sqlite3_stmt* bound_ = nullptr;
 };
 
@@ -668,9 +689,9 @@ namespace {
 // slice at a time as the lines are) over up to count more lines, handing
 // `take` each line whose part (column part_column, NULL none) the parts hold. At its end the
 // statement lets the file go and all_read is set. With `windows`, the
-// statement reads a partner's lines (PartnerWindows::window_test) and a step
-// reads the rows of the next window of count of them, whatever it finds
-// there. False after an error, its box shown (failed set).
+// statement reads a partner's lines (PartnerWindows::window_test) a window
+// of them (count × kLinesPerStepLine) at a time, and a step ends at its
+// window's end too. False after an error, its box shown (failed set).
 bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int part_column, qsizetype count,
                 bool& all_read, bool& failed, const std::function<void(sqlite3_stmt*)>& take,
                 PartnerWindows* windows = nullptr)
@@ -694,11 +715,12 @@ bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int
         if (windows)
             windows->restart();
     }
-    bool last_window = false;
-    if (stmt && windows) {
+    // A step goes on in the window open, or opens the next: it ends with
+    // count lines taken or at the window's end.
+    if (stmt && windows && !windows->open()) {
         qint64 after = 0;
         qint64 upto = 0;
-        if (!windows->next(count, after, upto, last_window)) {
+        if (!windows->next(count * PartnerWindows::kLinesPerStepLine, after, upto)) {
             sqlite3_finalize(stmt);
             stmt = nullptr;
             failed = true;
@@ -707,8 +729,6 @@ bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int
         sqlite3_reset(stmt);
         sqlite3_bind_int64(stmt, 1, after);
         sqlite3_bind_int64(stmt, 2, upto);
-        // The window bounds the step: every row of it is read.
-        count = std::numeric_limits<qsizetype>::max();
     }
     while (stmt && count-- > 0) {
         const int rc = sqlite3_step(stmt);
@@ -729,8 +749,10 @@ bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int
             return false;
         }
         // A window read, the statement waits for the next.
-        if (windows && !last_window)
+        if (windows && !windows->last()) {
+            windows->close();
             return true;
+        }
         sqlite3_finalize(stmt);
         stmt = nullptr;
         all_read = true;

@@ -228,11 +228,11 @@ TEST_F(Figures, a_partners_period_after_years_of_lines_is_read_a_window_at_a_tim
              {sale});
     };
     lines(0, 0, QStringLiteral("'2026-03-03 08:00'"), QStringLiteral("'1'"));
-    lines(1, 1500, QStringLiteral("'2025-0' || (i % 9 + 1) || '-1' || (i % 10)"),
+    lines(1, 4000, QStringLiteral("'2025-0' || (i % 9 + 1) || '-1' || (i % 10)"),
           QStringLiteral("case when i % 4 = 0 then '2' else '1' end"));
-    lines(1501, 1700, QStringLiteral("'2026-03-0' || (i % 5 + 1) || printf(' %02d:%02d', i % 24, i % 60)"),
+    lines(4001, 4200, QStringLiteral("'2026-03-0' || (i % 5 + 1) || printf(' %02d:%02d', i % 24, i % 60)"),
           QStringLiteral("case when i % 5 = 0 then '2' else '1' end"));
-    lines(1701, 1750, QStringLiteral("'2026-05-01'"), QStringLiteral("'1'"));
+    lines(4201, 4250, QStringLiteral("'2026-05-01'"), QStringLiteral("'1'"));
     exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
     ReportFilter f{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
     f.customer_id = QStringLiteral("1");
@@ -252,7 +252,7 @@ TEST_F(Figures, a_partners_period_after_years_of_lines_is_read_a_window_at_a_tim
         const bool read = reader->read_ids(7);
         sqlite3_progress_handler(g_database.handle(), 0, nullptr, nullptr);
         ASSERT_TRUE(read);
-        EXPECT_LT(looks * 100, 1000) << looks;
+        EXPECT_LT(looks * 100, 5000) << looks;
         while (!reader->all_read())
             ASSERT_TRUE(reader->read_ids(7));
         QList<QStringList> rows;
