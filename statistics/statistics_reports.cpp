@@ -602,13 +602,99 @@ LineRoad line_road(ReportShape shape, const ReportFilter& filter, const QString&
     return road;
 }
 
+}  // namespace
+
+// A busy partner's lines walked through the partner's own index a window
+// of them at a time: each window the partner's next lines by ID, whatever
+// their dates. A statement over the partner's lines in the period passes
+// over every line of the partner dated before it (all its earlier years)
+// before its first row: read a window at a time, a step reads no more lines
+// than its window holds, wherever the period's lines lie.
+class PartnerWindows {
+public:
+    explicit PartnerWindows(const QString& partner)
+        : sql_(QStringLiteral("select ID from wxmx INDEXED BY wxmx_TDWID where TDWID = ") + sql_text(partner)
+               + QStringLiteral(" and ID > ?1 order by ID limit 1 offset ?2"))
+    {
+    }
+    ~PartnerWindows()
+    {
+        if (bound_)
+            sqlite3_finalize(bound_);
+    }
+    PartnerWindows(const PartnerWindows&) = delete;
+    PartnerWindows& operator=(const PartnerWindows&) = delete;
+
+    // The walk starts again from the partner's first line.
+    void restart()
+    {
+        after_ = std::numeric_limits<qint64>::min();
+        open_ = false;
+    }
+    // Whether a window is being read, and whether it is the last.
+    bool open() const { return open_; }
+    bool last() const { return last_; }
+    // The window read to its end.
+    void close() { open_ = false; }
+    // Opens the next window, of `lines` of the partner's lines: the IDs
+    // above `after` up to `upto` (taken as walked). False after an error,
+    // its box shown.
+    bool next(qsizetype lines, qint64& after, qint64& upto)
+    {
+        if (!bound_ && !(bound_ = g_database.prepare(sql_, {}))) {
+            report_failure(nullptr);
+            return false;
+        }
+        sqlite3_bind_int64(bound_, 1, after_);
+        sqlite3_bind_int64(bound_, 2, std::max<qsizetype>(lines, 1) - 1);
+        const int rc = sqlite3_step(bound_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            report_failure(bound_);
+            bound_ = nullptr;
+            return false;
+        }
+        after = after_;
+        last_ = rc == SQLITE_DONE;
+        upto = last_ ? std::numeric_limits<qint64>::max() : sqlite3_column_int64(bound_, 0);
+        sqlite3_reset(bound_);
+        after_ = upto;
+        open_ = true;
+        return true;
+    }
+
+    // The test a statement over the partner's lines adds to read a window
+    // (its IDs bound as ?1 and ?2 by step_order).
+    static QString window_test() { return QStringLiteral(" and wxmx.ID > ?1 and wxmx.ID <= ?2"); }
+
+    // The partner's lines a window holds for each line a step is given: a
+    // busy partner's period holds a small share of its lines (a year of
+    // many), and a line passed over costs little (at a large shop a few
+    // thousand of them a few milliseconds). Each step of a summary's
+    // reading also walks a group of its first rows, which costs far more:
+    // fewer, wider windows keep those steps as few as one statement's
+    // slices were.
+    static constexpr qsizetype kLinesPerStepLine = 32;
+
+private:
+    QString sql_;
+    qint64 after_ = std::numeric_limits<qint64>::min();
+    bool open_ = false;
+    bool last_ = false;
+    sqlite3_stmt* bound_ = nullptr;
+};
+
+namespace {
+
 // Steps a report's order statement (opened once the parts are read, a
 // slice at a time as the lines are) over up to count more lines, handing
 // `take` each line whose part (column part_column, NULL none) the parts hold. At its end the
-// statement lets the file go and all_read is set. False after an error, its
-// box shown (failed set).
+// statement lets the file go and all_read is set. With `windows`, the
+// statement reads a partner's lines (PartnerWindows::window_test) a window
+// of them (count × kLinesPerStepLine) at a time, and a step ends at its
+// window's end too. False after an error, its box shown (failed set).
 bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int part_column, qsizetype count,
-                bool& all_read, bool& failed, const std::function<void(sqlite3_stmt*)>& take)
+                bool& all_read, bool& failed, const std::function<void(sqlite3_stmt*)>& take,
+                PartnerWindows* windows = nullptr)
 {
     if (failed)
         return false;
@@ -626,6 +712,23 @@ bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int
             report_failure(nullptr);
             return false;
         }
+        if (windows)
+            windows->restart();
+    }
+    // A step goes on in the window open, or opens the next: it ends with
+    // count lines taken or at the window's end.
+    if (stmt && windows && !windows->open()) {
+        qint64 after = 0;
+        qint64 upto = 0;
+        if (!windows->next(count * PartnerWindows::kLinesPerStepLine, after, upto)) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            failed = true;
+            return false;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_bind_int64(stmt, 1, after);
+        sqlite3_bind_int64(stmt, 2, upto);
     }
     while (stmt && count-- > 0) {
         const int rc = sqlite3_step(stmt);
@@ -644,6 +747,11 @@ bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int
             stmt = nullptr;
             failed = true;
             return false;
+        }
+        // A window read, the statement waits for the next.
+        if (windows && !windows->last()) {
+            windows->close();
+            return true;
         }
         sqlite3_finalize(stmt);
         stmt = nullptr;
@@ -686,16 +794,19 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     by_partner_ = busy_partner(filter);
     if (by_partner_) {
         report_sql_ = partner_unindexed(report_sql_);
-        ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.RQ from wxmx INDEXED BY wxmx_TDWID") + road.join + road.where;
+        ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.RQ from wxmx INDEXED BY wxmx_TDWID") + road.join + road.where
+                   + PartnerWindows::window_test();
+        windows_ = std::make_unique<PartnerWindows>(filter.customer_id);
     }
 }
 
 bool ReportLineReader::read_ids(qsizetype count)
 {
     if (by_partner_) {
-        if (!step_order(ids_, ids_sql_, nullptr, 0, count, all_read_, failed_, [&](sqlite3_stmt* stmt) {
-                dated_ids_.emplace_back(column_bytes(stmt, 1), sqlite3_column_int64(stmt, 0));
-            }))
+        if (!step_order(
+                ids_, ids_sql_, nullptr, 0, count, all_read_, failed_,
+                [&](sqlite3_stmt* stmt) { dated_ids_.emplace_back(column_bytes(stmt, 1), sqlite3_column_int64(stmt, 0)); },
+                windows_.get()))
             return false;
         if (all_read_) {
             // Report order: the latest date first, then the highest ID, the
@@ -1434,6 +1545,16 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     // each: through the partner's own lines every statement would read them
     // all.
     const bool by_partner = busy_partner(filter);
+    // Its groups' keys and sums are found a window of its lines at a time
+    // (in no order: the keys are put in theirs once all are read).
+    if (by_partner && !by_last_date_) {
+        const QString partners_lines = QStringLiteral(" from wxmx INDEXED BY wxmx_TDWID") + road.join + road.where
+                                       + PartnerWindows::window_test();
+        keys_sql_ = QStringLiteral("select wxmx.PJID") + partners_lines;
+        sums_sql_ = QStringLiteral("select wxmx.PJID, wxmx.SL, wxmx.SL*wxmx.DJ") + partners_lines;
+        windows_ = std::make_unique<PartnerWindows>(filter.customer_id);
+        sums_windows_ = std::make_unique<PartnerWindows>(filter.customer_id);
+    }
     rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("),
                                             by_partner ? partner_unindexed(conditions) : conditions, true, true);
     // The first groups of a report of every part, or of a partner's, are
@@ -1647,7 +1768,7 @@ bool ReportGroupReader::read_ids(qsizetype count)
                 known_.insert(kept, true);
                 keys_read_.push_back(kept);
             }
-        }))
+        }, windows_.get()))
         return false;
     if (lines_read && !was_read) {
         // Every line is read: the set of keys gives its room back.
@@ -1823,7 +1944,7 @@ bool ReportGroupReader::sort_known(qsizetype count)
                     sum.amount += sqlite3_column_double(stmt, 2);
                     sum.has_amount = true;
                 }
-            }))
+            }, sums_windows_.get()))
             return give_up_sort();
         return true;
     }

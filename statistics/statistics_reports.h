@@ -71,6 +71,7 @@ ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QSt
 bool is_line_report(ReportShape shape);
 
 class ReportParts;
+class PartnerWindows;
 
 // A report read as it is shown: the order of its rows read a slice at a time,
 // and the rows of any range of those known so far. Errors show the error box.
@@ -223,6 +224,10 @@ private:
     QString sums_sql_;            // each line's key, quantity and amount, in no order
     std::unique_ptr<ReportParts> parts_;
     sqlite3_stmt* keys_ = nullptr;
+    // A busy partner's lines walked a window at a time, for the keys and
+    // for a sort's sums (none for another report).
+    std::unique_ptr<PartnerWindows> windows_;
+    std::unique_ptr<PartnerWindows> sums_windows_;
     std::vector<QByteArray> keys_read_;  // the groups' keys (stored PJID bytes), in report order once known
     // Their order by key, worked out in another thread once every line is
     // read (keys_read_ then read there, left as they are here).
@@ -310,6 +315,7 @@ private:
     // order once all are read.
     bool by_partner_ = false;
     std::vector<std::pair<QByteArray, qint64>> dated_ids_;
+    std::unique_ptr<PartnerWindows> windows_;  // the partner's lines walked a window at a time
     QString rows_sql_;
     std::unique_ptr<Texts> texts_;
     // A sort under way: the lines as they stood when their texts began to be

@@ -203,6 +203,77 @@ TEST_F(Figures, a_partners_account_reads_its_lines_a_slice_at_a_time_and_gives_t
     EXPECT_EQ(rows, whole.rows);
 }
 
+// A busy partner's period after years of its other lines: a step reads a
+// window of the partner's lines, never every line before the period's first,
+// and the windows together give every row of the statement once, in its
+// order, a group's lines gathered from every window it spans (a line of the
+// period stored before the earlier years' among them), sorted by a sum too.
+TEST_F(Figures, a_partners_period_after_years_of_lines_is_read_a_window_at_a_time)
+{
+    set_partner_lines_read_at_once(0);
+    const auto busy = qScopeGuard([] { set_partner_lines_read_at_once(kPartnerLinesReadAtOnce); });
+    QString part_of = QStringLiteral("case i % 13");
+    for (int p = 0; p < 13; ++p)
+        part_of += QStringLiteral(" when %1 then %2").arg(p).arg(add_part(QStringLiteral("10")));
+    part_of += QStringLiteral(" end");
+    const QString sale = QString::number(kSale);
+    // Stored first, a line of the period; then a year before it, the
+    // partner's and another's lines; then the period's, with another
+    // partner's among them; then some after it.
+    const auto lines = [&](int from, int to, const QString& date, const QString& partner) {
+        exec(QStringLiteral("with recursive n(i) as (select %1 union all select i + 1 from n where i < %2) "
+                            "insert into wxmx (DJID, RQ, KID, PJID, SL, DJ, TDWID) select i % 40 + 1, %3, ?, %4, "
+                            "i % 7 + 1, (i % 11) * 1.5, %5 from n")
+                 .arg(from).arg(to).arg(date, part_of, partner),
+             {sale});
+    };
+    lines(0, 0, QStringLiteral("'2026-03-03 08:00'"), QStringLiteral("'1'"));
+    lines(1, 4000, QStringLiteral("'2025-0' || (i % 9 + 1) || '-1' || (i % 10)"),
+          QStringLiteral("case when i % 4 = 0 then '2' else '1' end"));
+    lines(4001, 4200, QStringLiteral("'2026-03-0' || (i % 5 + 1) || printf(' %02d:%02d', i % 24, i % 60)"),
+          QStringLiteral("case when i % 5 = 0 then '2' else '1' end"));
+    lines(4201, 4250, QStringLiteral("'2026-05-01'"), QStringLiteral("'1'"));
+    exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
+    ReportFilter f{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
+    f.customer_id = QStringLiteral("1");
+    for (const QString& name : {QStringLiteral("单位对帐明细表"), QStringLiteral("单位对帐汇总表")}) {
+        SCOPED_TRACE(name.toStdString());
+        const ReportKind* kind = find_report_kind(name);
+        QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+        const ReportResult whole = run_report_query(kind->shape, f, kinds);
+        ASSERT_TRUE(whole.ok);
+        ASSERT_GT(whole.rows.size(), 12);
+        const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
+        // The first rows read whole (a summary's walk of its few parts done).
+        ASSERT_TRUE(reader->read_first_rows(std::chrono::milliseconds(10000)));
+        int looks = 0;
+        sqlite3_progress_handler(
+            g_database.handle(), 100, [](void* n) { return ++*static_cast<int*>(n), 0; }, &looks);
+        const bool read = reader->read_ids(7);
+        sqlite3_progress_handler(g_database.handle(), 0, nullptr, nullptr);
+        ASSERT_TRUE(read);
+        EXPECT_LT(looks * 100, 5000) << looks;
+        while (!reader->all_read())
+            ASSERT_TRUE(reader->read_ids(7));
+        QList<QStringList> rows;
+        ASSERT_TRUE(reader->read_rows(0, reader->size(), rows));
+        EXPECT_EQ(rows, whole.rows);
+        if (is_line_report(kind->shape))
+            continue;
+        QStringList amounts;
+        for (const QStringList& row : rows)
+            amounts << row[5];
+        QList<QStringList> expected;
+        for (const int i : sorted_order(amounts, false, false, false))
+            expected << rows[i];
+        reader->begin_sort(5, false, false);
+        while (reader->sorting())
+            ASSERT_TRUE(reader->sort_step(7));
+        ASSERT_TRUE(reader->read_rows(0, reader->size(), rows));
+        EXPECT_EQ(rows, expected);
+    }
+}
+
 // Every summary report read as its window reads it (its groups found a few
 // lines at a time, its rows a page at a time) gives the rows of the whole
 // statement in its order; its sums show with their column's decimals.
