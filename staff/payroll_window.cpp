@@ -11,6 +11,7 @@
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "staff/salary_document.h"
+#include "storage/database.h"
 #include "storage/text_rules.h"
 
 #include <QComboBox>
@@ -128,15 +129,12 @@ PayrollWindow::PayrollWindow(QWidget* parent) : QDialog(parent)
         if (build_turn_.takes_turn())
             build_step();
     });
-    // Closed while a sheet is being built: the building ends with it.
-    connect(this, &QDialog::finished, this, [this] {
-        if (!building())
-            return;
-        build_timer_->stop();
-        build_turn_.stop();
-        build_.reset();
-        build_cursor_.reset();
-        set_buttons_enabled(true);
+    // Closed while a sheet is being built, or the file closed under it (a
+    // restore, say): the building ends, its statement let go.
+    connect(this, &QDialog::finished, this, [this] { stop_building(); });
+    database_listener_ = g_database.add_state_listener([this](bool open) {
+        if (!open)
+            stop_building();
     });
 
     cutoff_day_ = g_settings[kCutoffSetting];
@@ -148,6 +146,22 @@ PayrollWindow::PayrollWindow(QWidget* parent) : QDialog(parent)
     set_up_sheet();
     fill_document_account_combo(account_);
     year_->setFocus();
+}
+
+PayrollWindow::~PayrollWindow()
+{
+    g_database.remove_state_listener(database_listener_);
+}
+
+void PayrollWindow::stop_building()
+{
+    if (!building())
+        return;
+    build_timer_->stop();
+    build_turn_.stop();
+    build_.reset();
+    build_cursor_.reset();
+    set_buttons_enabled(true);
 }
 
 void PayrollWindow::set_build_step_ms(qint64 ms)

@@ -26,6 +26,7 @@ class PayrollWindow : public QDialog {
     Q_OBJECT
 public:
     explicit PayrollWindow(QWidget* parent = nullptr);
+    ~PayrollWindow() override;
 
     void compute_pay_period();
     // The start button: the sheet emptied at once and built a step at a time
@@ -59,6 +60,7 @@ public:
 private:
     void set_up_sheet();
     void build_step();
+    void stop_building();
     void show_rows(const std::vector<PayrollRow>& rows);
     void set_buttons_enabled(bool enabled);
     void show_balloon(QWidget* target, const QString& text);
@@ -88,4 +90,5 @@ private:
     std::unique_ptr<WaitCursor> build_cursor_;
     QTimer* build_timer_ = nullptr;
     TurnTaker build_turn_;  // a step takes a turn of its own
+    int database_listener_ = 0;
 };

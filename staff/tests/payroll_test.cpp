@@ -601,6 +601,19 @@ TEST_F(PayrollTest, a_sheet_built_between_events_takes_no_second_start_or_save_m
     EXPECT_FALSE(w.building());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(start->isEnabled());
+
+    // The file closed under it (a restore, say), a source being read: the same.
+    PayrollWindow::set_build_step_ms(0);
+    w.start_payroll();
+    for (int pass = 0; pass < 6 && w.building(); ++pass)
+        QCoreApplication::processEvents();
+    PayrollWindow::set_build_step_ms(-1);
+    ASSERT_TRUE(w.building());
+    const QString path = database_file_path();
+    g_database.close();
+    EXPECT_FALSE(w.building());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(g_database.open(path));
 }
 
 TEST_F(PayrollTest, query_window_searches_by_scope_and_loads_a_line)
