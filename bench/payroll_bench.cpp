@@ -3,13 +3,23 @@
 // (some shared by two repairmen), punches with deductions and complaints with
 // penalties. build_payroll_rows against the bare SQL the sheet needs: the
 // staff, the month's orders, complaints and punches, and per person the scheme
-// lines and, for counter staff, the month's orders and part lines.
+// lines and, for counter staff, the month's orders and part lines. The
+// window's road too: 开始核算, the sheet built between events and every row
+// written, against the same SQL and the rows written into a grid.
 
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/datetime.h"
 #include "staff/payroll_sheet.h"
+#include "staff/payroll_window.h"
 #include "storage/database.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QLineEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -115,14 +125,47 @@ void BM_build_payroll_rows(benchmark::State& state)
 
 BENCHMARK(BM_build_payroll_rows)->Unit(benchmark::kMillisecond);
 
+// The window's road: 开始核算 with the sheet built between events, up to every
+// row written into the sheet and the totals shown, against the bare SQL and
+// the same rows written into a grid.
+void BM_payroll_window(benchmark::State& state)
+{
+    g_business_date = make_datetime(QDate(2026, 1, 31));
+    PayrollWindow window;
+    window.year_box()->setText(kYear);
+    window.month_box()->setText(kMonth);
+    DataGrid grid;
+    grid.reset_columns(kPayrollColumns);
+    int rows = 0;
+    compare_with_bare(
+        state,
+        [&] {
+            window.start_payroll();
+            for (QDeadlineTimer deadline(60000); window.building() && !deadline.hasExpired();)
+                QCoreApplication::processEvents();
+            rows = window.grid()->last_row();
+            return !window.building() && rows >= kStaff && !window.total_box()->text().isEmpty();
+        },
+        [&] {
+            bare_payroll_sql();
+            show_bare_rows(grid,
+                           QStringLiteral("select BH,MC,JBGZ,'','','','','','','','','',ID from ygsj where XS<>'真'"));
+        },
+        {}, false);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+BENCHMARK(BM_payroll_window)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return run_writable_shop_benchmarks(argc, argv, "prepare the payroll month", prepare_shop,
+    return run_writable_shop_window_benchmarks(argc, argv, "prepare the payroll month", prepare_shop,
                                         [](const BenchCounters& counters) {
                                             for (const auto& [name, c] : counters)
-                                                std::printf("build_payroll_rows, one month of %d staff: %.2fx the bare SQL\n",
-                                                            static_cast<int>(c.at("rows").value), c.at("x_bare").value);
+                                                std::printf("%s, one month of %d staff: %.2fx the bare SQL\n",
+                                                            name.c_str(), static_cast<int>(c.at("rows").value),
+                                                            c.at("x_bare").value);
                                         });
 }

@@ -1225,7 +1225,7 @@ bool payroll_clicks(Clicks& clicks)
             if (!click_button(payroll, "加入按钮1", "开始核算", f))
                 return;
             clicks.emplace_back("开始核算", f);
-            ok = payroll->grid()->rowCount() > 1;
+            ok = !payroll->building() && payroll->grid()->rowCount() > 1;
         });
     return shown && ok;
 }

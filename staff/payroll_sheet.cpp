@@ -8,6 +8,7 @@
 #include "storage/text_rules.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 
 namespace {
@@ -118,100 +119,191 @@ PayrollRow PayrollRow::from_cells(const QStringList& c)
 std::optional<std::vector<PayrollRow>> build_payroll_rows(const PayPeriod& period, const QString& date_field,
                                                           const QString& year_text, const QString& month_text)
 {
-    struct Sums {
-        double commission = 0, other = 0, penalty = 0, attendance = 0;
-    };
-    std::vector<PayrollRow> rows;
-    std::vector<Sums> sums;
-    // A staff ID may in old data belong to more than one row; each gets it.
-    QMultiHash<QString, int> row_of;
-    {
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID,BH,MC,JBGZ from ygsj where XS<>'真'"))) {
-            show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询出错啦！"));
-            return std::nullopt;
-        }
-        while (rs.next()) {
-            PayrollRow row;
-            row.number = rs.text(1);
-            row.name = rs.text(2);
-            row.base = money_text(text_to_number(rs.text(3)));
-            row.staff_id = rs.text(0);
-            row_of.insert(row.staff_id, static_cast<int>(rows.size()));
-            rows.push_back(row);
-        }
-        sums.resize(rows.size());
-    }
-    const QString start = period.from + QStringLiteral(" 00:00");
-    const QString end = period.to + QStringLiteral(" 23:59");
+    PayrollBuild build(period, date_field, year_text, month_text);
+    build.step(-1);
+    return build.take_rows();
+}
 
-    // Repairmen's commissions stored on the orders.
-    {
-        RecordSet rs;
-        const bool ok = is_payroll_date_field(date_field) &&
-                        rs.open(QStringLiteral("select WXYID,WXYTC,WXYQTTC from wxsj where %1>=? and %1<=? and KID ='1'")
-                                    .arg(date_field),
-                                {start, end});
-        if (!ok) {
-            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-        } else {
-            while (rs.next()) {
-                const QStringList ids = split_list(rs.text(0));
-                const QStringList commissions = split_list(rs.text(1));
-                const QStringList others = split_list(rs.text(2));
-                const bool has_commissions = !rs.text(1).isEmpty();
-                const bool has_others = !rs.text(2).isEmpty();
-                for (int j = 0; j < ids.size(); ++j) {
-                    const auto targets = row_of.values(remove_blanks(ids[j]));
-                    for (int r : targets) {
-                        if (has_commissions && j < commissions.size())
-                            sums[r].commission += text_to_number(commissions[j]);
-                        if (has_others && j < others.size())
-                            sums[r].other += text_to_number(others[j]);
-                    }
-                }
+PayrollBuild::PayrollBuild(const PayPeriod& period, const QString& date_field, const QString& year_text,
+                           const QString& month_text)
+    : period_(period), date_field_(date_field), year_text_(year_text), month_text_(month_text),
+      start_(period.from + QStringLiteral(" 00:00")), end_(period.to + QStringLiteral(" 23:59"))
+{
+}
+
+PayrollBuild::~PayrollBuild() = default;
+
+bool PayrollBuild::step(qint64 ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto time_is_up = [&] { return ms >= 0 && clock.elapsed() >= ms; };
+    while (stage_ != Stage::Done) {
+        switch (stage_) {
+        case Stage::Staff:
+            read_staff();
+            break;
+        case Stage::Orders:
+        case Stage::Penalties:
+        case Stage::Attendance:
+            if (!source_ && !open_source()) {
+                next_stage();
+                break;
+            }
+            while (source_->next()) {
+                add_row();
+                if (time_is_up())
+                    return false;
+            }
+            next_stage();
+            break;
+        case Stage::Counter:
+            // The staff read once more and kept open while the persons are
+            // evaluated: their reads then share one read of the file, in place
+            // of each taking the file's lock and checking its pages anew.
+            if (!source_) {
+                source_ = std::make_unique<RecordSet>();
+                if (!source_->open(QStringLiteral("select ID from ygsj where XS<>'真'")))
+                    source_.reset();
+            }
+            if (counter_row_ < rows_.size()) {
+                evaluate_counter(counter_row_++);
+                break;
+            }
+            recompute_payroll_totals(rows_);
+            next_stage();
+            break;
+        case Stage::Done:
+            break;
+        }
+        if (time_is_up())
+            return done();
+    }
+    return true;
+}
+
+std::optional<std::vector<PayrollRow>> PayrollBuild::take_rows()
+{
+    if (failed_ || !done())
+        return std::nullopt;
+    return std::move(rows_);
+}
+
+void PayrollBuild::next_stage()
+{
+    source_.reset();
+    stage_ = static_cast<Stage>(static_cast<int>(stage_) + 1);
+}
+
+void PayrollBuild::read_staff()
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID,BH,MC,JBGZ from ygsj where XS<>'真'"))) {
+        show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询出错啦！"));
+        failed_ = true;
+        stage_ = Stage::Done;
+        return;
+    }
+    while (rs.next()) {
+        PayrollRow row;
+        row.number = rs.text(1);
+        row.name = rs.text(2);
+        row.base = money_text(text_to_number(rs.text(3)));
+        row.staff_id = rs.text(0);
+        row_of_.insert(row.staff_id, static_cast<int>(rows_.size()));
+        rows_.push_back(row);
+    }
+    sums_.resize(rows_.size());
+    next_stage();
+}
+
+bool PayrollBuild::open_source()
+{
+    auto rs = std::make_unique<RecordSet>();
+    bool ok = false;
+    QString table;
+    switch (stage_) {
+    case Stage::Orders:
+        // Repairmen's commissions stored on the orders.
+        table = QStringLiteral("wxsj");
+        ok = is_payroll_date_field(date_field_)
+             && rs->open(QStringLiteral("select WXYID,WXYTC,WXYQTTC from wxsj where %1>=? and %1<=? and KID ='1'")
+                             .arg(date_field_),
+                         {start_, end_});
+        break;
+    case Stage::Penalties:
+        // Penalties of complaints and reworks.
+        table = QStringLiteral("ts");
+        ok = rs->open(QStringLiteral("select CHYGID,CHMX from ts where RQ>=? and RQ<=?"), {start_, end_});
+        break;
+    case Stage::Attendance:
+        // Attendance amounts (deductions are negative). kqdk.RQ holds the day
+        // alone, which sorts before the day with a time: the first day is
+        // compared as a day.
+        table = QStringLiteral("kqdk");
+        ok = rs->open(QStringLiteral("select YGID,JE from kqdk where RQ>=? and RQ<=?"), {period_.from, end_});
+        break;
+    default:
+        return false;
+    }
+    if (!ok) {
+        show_db_error(table, QStringLiteral("数据查询出错啦！"));
+        return false;
+    }
+    source_ = std::move(rs);
+    return true;
+}
+
+void PayrollBuild::add_row()
+{
+    const RecordSet& rs = *source_;
+    switch (stage_) {
+    case Stage::Orders: {
+        const QStringList ids = split_list(rs.text(0));
+        const QStringList commissions = split_list(rs.text(1));
+        const QStringList others = split_list(rs.text(2));
+        const bool has_commissions = !rs.text(1).isEmpty();
+        const bool has_others = !rs.text(2).isEmpty();
+        for (int j = 0; j < ids.size(); ++j) {
+            const auto targets = row_of_.values(remove_blanks(ids[j]));
+            for (int r : targets) {
+                if (has_commissions && j < commissions.size())
+                    sums_[r].commission += text_to_number(commissions[j]);
+                if (has_others && j < others.size())
+                    sums_[r].other += text_to_number(others[j]);
             }
         }
+        break;
     }
-    // Penalties of complaints and reworks.
-    {
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select CHYGID,CHMX from ts where RQ>=? and RQ<=?"), {start, end})) {
-            show_db_error(QStringLiteral("ts"), QStringLiteral("数据查询出错啦！"));
-        } else {
-            while (rs.next()) {
-                const QStringList ids = split_list(rs.text(0));
-                const QStringList amounts = split_list(rs.text(1));
-                for (int j = 0; j < ids.size(); ++j)
-                    for (int r : row_of.values(ids[j]))
-                        if (j < amounts.size())
-                            sums[r].penalty += text_to_number(amounts[j]);
-            }
-        }
+    case Stage::Penalties: {
+        const QStringList ids = split_list(rs.text(0));
+        const QStringList amounts = split_list(rs.text(1));
+        for (int j = 0; j < ids.size(); ++j)
+            for (int r : row_of_.values(ids[j]))
+                if (j < amounts.size())
+                    sums_[r].penalty += text_to_number(amounts[j]);
+        break;
     }
-    // Attendance amounts (deductions are negative). kqdk.RQ holds the day alone,
-    // which sorts before the day with a time: the first day is compared as a day.
-    {
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select YGID,JE from kqdk where RQ>=? and RQ<=?"), {period.from, end})) {
-            show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询出错啦！"));
-        } else {
-            while (rs.next())
-                for (int r : row_of.values(rs.text(0)))
-                    sums[r].attendance += text_to_number(rs.text(1));
-        }
+    case Stage::Attendance:
+        for (int r : row_of_.values(rs.text(0)))
+            sums_[r].attendance += text_to_number(rs.text(1));
+        break;
+    default:
+        break;
     }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const double counter = text_to_number(
-            evaluate_receptionist_commission(rows[i].staff_id, date_field, year_text, month_text));
-        rows[i].commission = money_text(sums[i].commission + counter);
-        rows[i].other = money_text(sums[i].other);
-        rows[i].attendance = money_text(sums[i].attendance);
-        if (!is_zero(sums[i].penalty))
-            rows[i].penalty = money_text(sums[i].penalty);
-    }
-    recompute_payroll_totals(rows);
-    return rows;
+}
+
+void PayrollBuild::evaluate_counter(size_t i)
+{
+    PayrollRow& row = rows_[i];
+    const Sums& sums = sums_[i];
+    const double counter =
+        text_to_number(evaluate_receptionist_commission(row.staff_id, date_field_, year_text_, month_text_));
+    row.commission = money_text(sums.commission + counter);
+    row.other = money_text(sums.other);
+    row.attendance = money_text(sums.attendance);
+    if (!is_zero(sums.penalty))
+        row.penalty = money_text(sums.penalty);
 }
 
 PayrollTotals recompute_payroll_totals(std::vector<PayrollRow>& rows)

@@ -4,8 +4,10 @@
 // attendance amounts and penalties of the period, and the row totals.
 
 #include <QString>
+#include <QMultiHash>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,6 +65,59 @@ inline constexpr int kPayrollColumns = 13;
 // or attendance query shows its box and that source adds nothing.
 std::optional<std::vector<PayrollRow>> build_payroll_rows(const PayPeriod& period, const QString& date_field,
                                                           const QString& year_text, const QString& month_text);
+
+class RecordSet;
+
+// The same sheet built a step at a time, so that a window can build it between
+// events: the staff, then the orders, complaints and punches of the period
+// (each source read through one statement, kept open from one step to the
+// next), then the counter staff's commissions person by person. The rows are
+// added up in the same order however the steps are cut; build_payroll_rows
+// runs them to the end.
+class PayrollBuild {
+public:
+    PayrollBuild(const PayPeriod& period, const QString& date_field, const QString& year_text,
+                 const QString& month_text);
+    ~PayrollBuild();
+    PayrollBuild(const PayrollBuild&) = delete;
+    PayrollBuild& operator=(const PayrollBuild&) = delete;
+
+    // Goes on for about `ms` (below 0: to the end); true once the sheet is
+    // done. A step ends only between two rows read or two persons evaluated.
+    bool step(qint64 ms);
+    bool done() const { return stage_ == Stage::Done; }
+    // The rows once done, totals computed; nothing when the staff could not
+    // be read.
+    std::optional<std::vector<PayrollRow>> take_rows();
+
+private:
+    enum class Stage { Staff, Orders, Penalties, Attendance, Counter, Done };
+    struct Sums {
+        double commission = 0, other = 0, penalty = 0, attendance = 0;
+    };
+    void read_staff();
+    // Opens the next source's statement; false (its error box shown) when it
+    // cannot be read.
+    bool open_source();
+    void add_row();  // the current row of the source read
+    void evaluate_counter(size_t row);
+    void next_stage();
+
+    PayPeriod period_;
+    QString date_field_;
+    QString year_text_;
+    QString month_text_;
+    QString start_;
+    QString end_;
+    Stage stage_ = Stage::Staff;
+    bool failed_ = false;
+    std::vector<PayrollRow> rows_;
+    std::vector<Sums> sums_;
+    // A staff ID may in old data belong to more than one row; each gets it.
+    QMultiHash<QString, int> row_of_;
+    std::unique_ptr<RecordSet> source_;  // the source being read, open
+    size_t counter_row_ = 0;             // the next person whose commission is evaluated
+};
 
 // Sheet totals: the sums of the row totals and of the totals without
 // commissions.

@@ -11,6 +11,7 @@
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "staff/salary_document.h"
+#include "storage/database.h"
 #include "storage/text_rules.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 QString g_payroll_date_field;
@@ -28,6 +30,11 @@ namespace {
 const QColor kComputed(255, 255, 210);
 constexpr int kCutoffSetting = 25;     // position 26
 constexpr int kDateFieldSetting = 14;  // position 15
+// The time a step of the sheet's building between events aims at: well
+// inside a turn the user would notice (50 ms), with room for a loaded
+// machine and the rows read by the step that ends it.
+constexpr qint64 kBuildStepMs = 10;
+qint64 g_build_step_ms = -1;  // a test's own when set
 
 QPushButton* picture_button(const QString& name, const QString& caption, QStyle::StandardPixmap icon, QWidget* parent)
 {
@@ -63,9 +70,10 @@ PayrollWindow::PayrollWindow(QWidget* parent) : QDialog(parent)
     month_->setFixedWidth(36);
     period_label_ = new QLabel(top);
     period_label_->setObjectName(QStringLiteral("日期段标签"));
-    auto* start = picture_button(QStringLiteral("加入按钮1"), QStringLiteral("开始核算"), QStyle::SP_MediaPlay, top);
-    auto* recompute = picture_button(QStringLiteral("计算按钮2"), QStringLiteral("重新计算"), QStyle::SP_BrowserReload, top);
-    auto* save = picture_button(QStringLiteral("保存按钮3"), QStringLiteral("保存"), QStyle::SP_DialogSaveButton, top);
+    auto* start = start_ = picture_button(QStringLiteral("加入按钮1"), QStringLiteral("开始核算"), QStyle::SP_MediaPlay, top);
+    auto* recompute = recompute_ =
+        picture_button(QStringLiteral("计算按钮2"), QStringLiteral("重新计算"), QStyle::SP_BrowserReload, top);
+    auto* save = save_ = picture_button(QStringLiteral("保存按钮3"), QStringLiteral("保存"), QStyle::SP_DialogSaveButton, top);
     auto* close = picture_button(QStringLiteral("关闭按钮4"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton, top);
     connect(start, &QPushButton::clicked, this, [this] { start_payroll(); });
     connect(recompute, &QPushButton::clicked, this, [this] { recompute_payroll_totals(); });
@@ -115,6 +123,19 @@ PayrollWindow::PayrollWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(bottom);
 
     balloon_ = new BalloonTip(this);
+    build_timer_ = new QTimer(this);
+    build_timer_->setInterval(0);
+    connect(build_timer_, &QTimer::timeout, this, [this] {
+        if (build_turn_.takes_turn())
+            build_step();
+    });
+    // Closed while a sheet is being built, or the file closed under it (a
+    // restore, say): the building ends, its statement let go.
+    connect(this, &QDialog::finished, this, [this] { stop_building(); });
+    database_listener_ = g_database.add_state_listener([this](bool open) {
+        if (!open)
+            stop_building();
+    });
 
     cutoff_day_ = g_settings[kCutoffSetting];
     connect(year_, &QLineEdit::textChanged, this, [this] { compute_pay_period(); });
@@ -125,6 +146,27 @@ PayrollWindow::PayrollWindow(QWidget* parent) : QDialog(parent)
     set_up_sheet();
     fill_document_account_combo(account_);
     year_->setFocus();
+}
+
+PayrollWindow::~PayrollWindow()
+{
+    g_database.remove_state_listener(database_listener_);
+}
+
+void PayrollWindow::stop_building()
+{
+    if (!building())
+        return;
+    build_timer_->stop();
+    build_turn_.stop();
+    build_.reset();
+    build_cursor_.reset();
+    set_buttons_enabled(true);
+}
+
+void PayrollWindow::set_build_step_ms(qint64 ms)
+{
+    g_build_step_ms = ms;
 }
 
 void PayrollWindow::set_up_sheet()
@@ -144,23 +186,48 @@ void PayrollWindow::compute_pay_period()
 
 void PayrollWindow::start_payroll()
 {
+    if (building())
+        return;
     const QString refusal = check_pay_period(period_, g_business_date);
     if (!refusal.isEmpty()) {
         show_message(refusal, QStringLiteral("日期设置错误"), PromptIcon::Warning, this);
         return;
     }
     g_payroll_date_field = choose_payroll_date_field(g_settings[kDateFieldSetting], g_payroll_date_field);
-    WaitCursor wait;
     total_->clear();
     without_->clear();
     set_up_sheet();
-    const auto rows = build_payroll_rows(period_, g_payroll_date_field, year_->text(), month_->text());
-    if (rows)
-        show_rows(*rows);
     computed_key_ = salary_period_key(year_->text(), month_->text());
     computed_period_ = period_;
     computed_date_field_ = g_payroll_date_field;
+    build_ = std::make_unique<PayrollBuild>(period_, g_payroll_date_field, year_->text(), month_->text());
+    build_cursor_ = std::make_unique<WaitCursor>();
+    set_buttons_enabled(false);
+    build_timer_->start();
+}
+
+void PayrollWindow::build_step()
+{
+    // A step may show an error box, whose own loop must not run the next step.
+    build_timer_->stop();
+    if (!build_->step(g_build_step_ms >= 0 ? g_build_step_ms : kBuildStepMs)) {
+        build_timer_->start();
+        return;
+    }
+    build_turn_.stop();
+    const auto rows = build_->take_rows();
+    build_.reset();
+    if (rows)
+        show_rows(*rows);
     recompute_payroll_totals();
+    build_cursor_.reset();
+    set_buttons_enabled(true);
+}
+
+void PayrollWindow::set_buttons_enabled(bool enabled)
+{
+    for (QPushButton* b : {start_, recompute_, save_})
+        b->setEnabled(enabled);
 }
 
 void PayrollWindow::show_rows(const std::vector<PayrollRow>& rows)
@@ -191,6 +258,8 @@ std::vector<PayrollRow> PayrollWindow::sheet_rows() const
 
 void PayrollWindow::recompute_payroll_totals()
 {
+    if (building())
+        return;
     auto rows = sheet_rows();
     const PayrollTotals totals = ::recompute_payroll_totals(rows);
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
@@ -209,6 +278,8 @@ void PayrollWindow::show_balloon(QWidget* target, const QString& text)
 
 bool PayrollWindow::save_payroll()
 {
+    if (building())
+        return false;
     // The rows shown belong to the month they were computed for, not to the
     // one the boxes name now.
     if (grid_->last_row() >= 1

@@ -3,9 +3,13 @@
 // start button, recomputed after typing, saved as the month's salary document.
 // Opened modally by module code 4101.
 
+#include "app_frame/wait_cursor.h"
 #include "staff/payroll_sheet.h"
+#include "storage/event_turn.h"
 
 #include <QDialog>
+
+#include <memory>
 
 class BalloonTip;
 class DataGrid;
@@ -13,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 // The order date column the last start chose; kept for the program run.
 extern QString g_payroll_date_field;
@@ -21,14 +26,23 @@ class PayrollWindow : public QDialog {
     Q_OBJECT
 public:
     explicit PayrollWindow(QWidget* parent = nullptr);
+    ~PayrollWindow() override;
 
     void compute_pay_period();
+    // The start button: the sheet emptied at once and built a step at a time
+    // between events; meanwhile the start, recompute and save buttons are
+    // disabled and do nothing.
     void start_payroll();
+    // Whether a sheet is being built.
+    bool building() const { return build_ != nullptr; }
+    // The time a step of the building takes (below 0: the program's own; 0:
+    // one row or person a step). For tests.
+    static void set_build_step_ms(qint64 ms);
     void recompute_payroll_totals();
     // The save button; true when the document was saved (the window closes).
     // A sheet is saved under the month it was computed for: once the year or
     // month box names another month, the save is refused until the sheet is
-    // computed again.
+    // computed again. Nothing is saved while the sheet is being built.
     bool save_payroll();
 
     PayPeriod period() const { return period_; }
@@ -45,7 +59,10 @@ public:
 
 private:
     void set_up_sheet();
+    void build_step();
+    void stop_building();
     void show_rows(const std::vector<PayrollRow>& rows);
+    void set_buttons_enabled(bool enabled);
     void show_balloon(QWidget* target, const QString& text);
 
     QString cutoff_day_;
@@ -64,4 +81,14 @@ private:
     QLineEdit* remark_ = nullptr;
     QComboBox* account_ = nullptr;
     BalloonTip* balloon_ = nullptr;
+    QPushButton* start_ = nullptr;
+    QPushButton* recompute_ = nullptr;
+    QPushButton* save_ = nullptr;
+    // The sheet being built, its steps run by the timer, and the wait cursor
+    // shown meanwhile.
+    std::unique_ptr<PayrollBuild> build_;
+    std::unique_ptr<WaitCursor> build_cursor_;
+    QTimer* build_timer_ = nullptr;
+    TurnTaker build_turn_;  // a step takes a turn of its own
+    int database_listener_ = 0;
 };

@@ -15,9 +15,13 @@
 #include "staff/staff_windows.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -61,6 +65,12 @@ protected:
     {
         return SalarySheet{QStringLiteral("2024"), month, kCash, QStringLiteral("二月工资"), QStringLiteral("WGRQ"),
                            std::move(rows)};
+    }
+    // The start button's sheet, built between events, waited for.
+    static void start_and_wait(PayrollWindow& w)
+    {
+        w.start_payroll();
+        ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.building(); }, 60000));
     }
     QString count(const QString& table, const QString& condition = QStringLiteral("1"))
     {
@@ -501,7 +511,7 @@ TEST_F(PayrollTest, payroll_window_fills_recomputes_and_saves_a_month)
     w.start_payroll();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("日期设置超过现在时间！"));
     w.month_box()->setText("02");
-    w.start_payroll();
+    start_and_wait(w);
     ASSERT_EQ(w.grid()->last_row(), 2);
     EXPECT_EQ(w.grid()->cell_text(2, 3), QStringLiteral("120.50"));
     EXPECT_TRUE(w.grid()->is_read_only(2, 3));
@@ -514,6 +524,96 @@ TEST_F(PayrollTest, payroll_window_fills_recomputes_and_saves_a_month)
     w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
     EXPECT_TRUE(w.save_payroll());
     EXPECT_EQ(query_text("select HJJE||'|'||JSFS from wxsj where KID='39'"), QStringLiteral("3220.5|WGRQ"));
+}
+
+// The start button builds the sheet between events, a row read or a person
+// evaluated a step: the figures are those of the sheet built at once. While
+// it is built, a second start and a save (the buttons' own roads, called as
+// a click calls them) do nothing.
+TEST_F(PayrollTest, a_sheet_built_between_events_takes_no_second_start_or_save_meanwhile)
+{
+    g_business_date = make_datetime(QDate(2024, 2, 20));
+    const QString five = add_paid_staff("005", "王五", "3000");
+    const QString eight = add_paid_staff("008", "赵八", "2500");
+    add_order("2024-02-10 10:00", five + " " + eight, "30.25 10", "1 2");
+    add_order("2024-02-11 10:00", five, "0.1");
+    add_order("2024-02-12 10:00", eight + " " + five, "7 8.15");
+    exec("insert into ts (KID, RQ, CHYGID, CHMX) values ('35', '2024-02-05 09:00', ?, '15 5')", {eight + " " + five});
+    exec("insert into ts (KID, RQ, CHYGID, CHMX) values ('35', '2024-02-06 09:00', ?, '2.5')", {eight});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-06', '07:25', '上班', '早班', -20)", {five});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-07', '07:25', '上班', '早班', -10.5)", {five});
+    const auto at_once = build_payroll_rows(compute_pay_period("2024", "02", ""), "WGRQ", "2024", "02");
+    ASSERT_TRUE(at_once);
+
+    PayrollWindow::set_build_step_ms(0);
+    PayrollWindow w;
+    w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
+    auto* start = w.findChild<QPushButton*>(QStringLiteral("加入按钮1"));
+    auto* save = w.findChild<QPushButton*>(QStringLiteral("保存按钮3"));
+    w.start_payroll();
+    ASSERT_TRUE(w.building());
+    EXPECT_EQ(w.grid()->last_row(), 0);
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
+    // Both acts tried at once and again some steps on, the month changed.
+    const auto act_again = [&] {
+        w.start_payroll();
+        EXPECT_FALSE(w.save_payroll());
+    };
+    act_again();
+    QElapsedTimer deadline;
+    deadline.start();
+    bool tried_meanwhile = false;
+    for (int pass = 0; w.building() && deadline.elapsed() < 60000; ++pass) {
+        if (pass == 4) {
+            w.month_box()->setText("01");
+            act_again();
+            tried_meanwhile = true;
+        }
+        QCoreApplication::processEvents();
+    }
+    PayrollWindow::set_build_step_ms(-1);
+    ASSERT_FALSE(w.building());
+    EXPECT_TRUE(tried_meanwhile);
+    EXPECT_EQ(count("wxsj", "KID='39'"), QStringLiteral("0"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(save->isEnabled());
+    const auto rows = w.sheet_rows();
+    ASSERT_EQ(rows.size(), at_once->size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].cells().join(QLatin1Char('|')), (*at_once)[i].cells().join(QLatin1Char('|'))) << i;
+    EXPECT_EQ(rows[1].commission, QStringLiteral("38.50"));
+    EXPECT_EQ(rows[1].attendance, QStringLiteral("-30.50"));
+    EXPECT_EQ(rows[2].penalty, QStringLiteral("17.50"));
+    EXPECT_EQ(w.total_box()->text(), QStringLiteral("5505.50"));
+    // The sheet belongs to February, the month it was started for.
+    w.month_box()->setText("02");
+    EXPECT_TRUE(w.save_payroll());
+    EXPECT_EQ(query_text("select BH||':'||HJJE from wxsj where KID='39'"), QStringLiteral("202402:5505.5"));
+
+    // Closed while a sheet is being built, the building ends and its wait cursor goes.
+    w.start_payroll();
+    ASSERT_TRUE(w.building());
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    w.reject();
+    EXPECT_FALSE(w.building());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(start->isEnabled());
+
+    // The file closed under it (a restore, say), a source being read: the same.
+    PayrollWindow::set_build_step_ms(0);
+    w.start_payroll();
+    for (int pass = 0; pass < 6 && w.building(); ++pass)
+        QCoreApplication::processEvents();
+    PayrollWindow::set_build_step_ms(-1);
+    ASSERT_TRUE(w.building());
+    const QString path = database_file_path();
+    g_database.close();
+    EXPECT_FALSE(w.building());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(g_database.open(path));
 }
 
 TEST_F(PayrollTest, query_window_searches_by_scope_and_loads_a_line)
@@ -625,7 +725,7 @@ TEST_F(PayrollTest, a_sheet_is_saved_only_under_the_month_it_was_computed_for)
     const auto computed = [&](PayrollWindow& w, const char* month) {
         w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
         w.month_box()->setText(QString::fromUtf8(month));
-        w.start_payroll();
+        start_and_wait(w);
         ASSERT_EQ(w.grid()->last_row(), 2);
     };
     {
@@ -669,7 +769,7 @@ TEST_F(PayrollTest, a_month_saved_in_place_while_the_question_is_open_is_asked_a
     prompts = asked;
     const auto computed = [](PayrollWindow& w, const char* allowance) {
         w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
-        w.start_payroll();
+        start_and_wait(w);
         ASSERT_EQ(w.grid()->last_row(), 2);
         w.grid()->set_cell_text(2, 6, QString::fromUtf8(allowance));
     };
