@@ -925,7 +925,8 @@ bool SlicedCount::read_slice()
         if (noting) {
             // In the count's order: newest first, the largest ID first.
             QList<qint64> ids;
-            for (const QStringView id : QStringView(rs.text(1 + summed_.size())).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            const QString listed = rs.text(1 + summed_.size());
+            for (const QStringView id : QStringView(listed).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 ids << id.toLongLong();
             std::sort(ids.begin(), ids.end());
             if (descending_)
