@@ -279,6 +279,9 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // The page read in one statement, for at most `ms` (below 0: however
     // long it takes): false when it was given up or failed (`failed`).
     QList<QStringList> read;
+    // A page read by the IDs its count noted, in the list's order.
+    QList<qint64> page_ids;
+    bool by_ids = false;
     const auto read_at_once = [&](qint64 ms, bool& failed) {
         read.clear();
         failed = false;
@@ -350,7 +353,17 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             }
             const qint64 spent = turn_before + loading.elapsed();
             const qint64 ms = growing ? 0 : SlicedCount::page_read_ms(spent);
-            if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
+            const auto range = counter->rows_range(table, condition, offset, page_size, ms);
+            // The rows whose IDs the count noted are read by their IDs: a
+            // search of few matches spread over the table reads none of its
+            // slices again. (A page of a count begun here and not whole yet
+            // waits for a later turn, as below.)
+            const auto ids = range ? counter->page_ids(table, condition, offset, page_size) : std::nullopt;
+            if (ids && (ids->complete || !begun)) {
+                page_ids = ids->ids;
+                by_ids = true;
+                waiting = !ids->complete;
+            } else if (range) {
                 // Read as the count's slices read the range, it finds their
                 // pages in the cache rather than others on the disk.
                 page_order = condition.mid(unordered.size());
@@ -377,7 +390,12 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     {
         // The values of every row are read before any is shown: the shown
         // cells' own look-ups come after.
-        if (through_range) {
+        if (by_ids) {
+            if (!read_rows_by_ids(db, table, quoted.join(QLatin1Char(',')), page_ids, read)) {
+                show_db_error(table, QStringLiteral("数据查询失败！"));
+                return -1;
+            }
+        } else if (through_range) {
             // Never inside a transaction (as the count's slices): it is read whole.
             const qint64 ms =
                 db.in_transaction() ? -1 : counter->page_cut_ms(turn_before + loading.elapsed());

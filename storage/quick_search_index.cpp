@@ -112,6 +112,9 @@ const QString kWalkRange = QStringLiteral("wr(lo, hi) as (select ");
 const QString kWalkWhole = kWalkRange + QStringLiteral("0, 9223372036854775807)");
 // Beyond this many steps the walk is left to the rarest key.
 constexpr qint64 kWalkSteps = 2048;
+// The index rows of a short text's keys per order from which its orders
+// are scanned rather than read through the index.
+constexpr double kScannedRowsPerOrder = 2.5;
 // The orders of each key the race of the keys counts at most.
 constexpr qint64 kRaceRows = 4096;
 qint64 g_walk_steps = kWalkSteps;
@@ -187,6 +190,58 @@ qint64 sampled_orders(Connection& db, qint64 key, qint64 orders)
         rows += static_cast<qint64>(rs.number(0));
     }
     return held(double(rows) * double(orders) / double(kWindows * width));
+}
+
+// The index rows of a list of keys per order, told from the same four windows
+// of IDs as sampled_orders: the keys of a short text that an order holds
+// several of (the digits of its phone numbers) cost a count more to read
+// than the orders' own texts. Below 0 after an error; 0 when the windows
+// hold no order.
+double sampled_rows_per_order(Connection& db, const std::vector<qint64>& keys, qint64 orders)
+{
+    constexpr qint64 kWindows = 4;
+    // A few tens of orders a window at least: a small shop's are all read.
+    const qint64 width = std::clamp<qint64>(orders / 64, 64, 2048);
+    sqlite3* handle = db.handle();
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_stmt* in_window = nullptr;
+    const auto done = [&](double result) {
+        sqlite3_finalize(rows);
+        sqlite3_finalize(in_window);
+        return result;
+    };
+    if (sqlite3_prepare_v2(handle, "select count(*) from wxsj_cx where GRAM = ?1 and ID >= ?2 and ID < ?3", -1, &rows,
+                           nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(handle, "select count(*) from wxsj where ID >= ?1 and ID < ?2", -1, &in_window, nullptr)
+               != SQLITE_OK)
+        return done(-1);
+    // One count statement run once per key and window, its value read at
+    // its one row.
+    const auto count = [](sqlite3_stmt* stmt, std::initializer_list<qint64> values) -> qint64 {
+        int i = 0;
+        for (const qint64 v : values)
+            sqlite3_bind_int64(stmt, ++i, v);
+        const qint64 n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_reset(stmt);
+        return n;
+    };
+    qint64 index_rows = 0;
+    qint64 windows_orders = 0;
+    for (qint64 w = 0; w < kWindows; ++w) {
+        const qint64 from = held(double(orders) * double(2 * w + 1) / double(2 * kWindows));
+        const qint64 to = id_add(from, width);
+        const qint64 n = count(in_window, {from, to});
+        if (n < 0)
+            return done(-1);
+        windows_orders += n;
+        for (const qint64 key : keys) {
+            const qint64 k = count(rows, {key, from, to});
+            if (k < 0)
+                return done(-1);
+            index_rows += k;
+        }
+    }
+    return done(windows_orders > 0 ? double(index_rows) / double(windows_orders) : 0.0);
 }
 
 // The candidates of a text tested order by order against keys (any of them),
@@ -532,8 +587,17 @@ QString quick_search_candidates(Connection& db, const QString& text, bool fillin
             return {};
         // The keys an order saved later gives may be new to the range: either
         // form reads the range's keys as the index holds them then.
-        if (static_cast<qint64>(many.number(0)) >= many_rows)
+        if (static_cast<qint64>(many.number(0)) >= many_rows) {
+            // Keys that the orders hold several of each (a digit, in every
+            // phone number and order number) cost more to read for a count
+            // than the like test of every order's texts, which stops at the
+            // first text holding it: the orders are then scanned.
+            // (A limit set by a test keeps them tested.)
+            const double per_order = g_common_key_rows > 0 ? 0.0 : sampled_rows_per_order(db, keys, orders);
+            if (per_order < 0 || per_order >= kScannedRowsPerOrder)
+                return {};
             return tested_keys(keys, KeyRange{from, to});
+        }
         return QStringLiteral("ID in (select ID ") + kRangeList + QStringLiteral("GRAM in (") + key_list(keys)
                + QLatin1Char(')') + unlisted_keys_orders(keys, {from, to}) + kNotedOrders;
     }

@@ -51,7 +51,10 @@ const QStringList& quick_search_columns();
 // a thirty-second of the orders' worth of index rows, the rarest key of a
 // longer one a quarter of the orders, as windows over the table tell it), no
 // list is made: each order read is tested against the keys
-// (quick_search_keys), whose orders are read once for the range of IDs read.
+// (quick_search_keys), whose orders are read once for the range of IDs read;
+// a short text whose keys the orders hold several of each (windows over the
+// table tell it: a digit, in every phone number) gets none, its orders are
+// scanned.
 // While the index is being filled (`filling`), those of the orders it holds
 // already: the caller reads only the orders up to the highest filled through
 // them (quick_search_split).
@@ -72,7 +75,8 @@ QString quick_search_candidate_test(const QString& text, const QString& scan);
 void set_quick_search_walk_steps(qint64 steps);
 // The index rows past which a key counts as common, so that its count stops
 // there and it is not tested on each candidate (0: the program's own, a
-// quarter of the orders). For tests.
+// quarter of the orders; set, a short text's keys are tested on each order
+// however many of them the orders hold). For tests.
 void set_quick_search_common_rows(qint64 rows);
 
 // The condition with every candidate list of the quick search in it narrowed

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 
@@ -52,6 +53,9 @@ constexpr qint64 kLeastCutMs = 5;
 // are then shown and painted in the same turn.
 constexpr qint64 kPageCutMs = 16;
 constexpr qint64 kLeastWidth = 256;
+// The first rows of a count whose IDs it notes, two pages' worth (or those
+// of the pages asked for, if more).
+constexpr qint64 kNotedRows = 1000;
 constexpr qint64 kLeastCandidates = 64;
 // The candidates whose rows one hint names (hint_rows_ahead).
 constexpr qint64 kHintedOrders = 4096;
@@ -342,11 +346,13 @@ QString SlicedCount::count_sql() const
     return count_statement(table_, condition_);
 }
 
-QString SlicedCount::counted_columns(const QString& from) const
+QString SlicedCount::counted_columns(const QString& from, bool ids) const
 {
     QString sql = QStringLiteral("select count(*)");
     for (const QString& column : summed_)
         sql += QStringLiteral(", total(") + column + QLatin1Char(')');
+    if (ids)
+        sql += QStringLiteral(", group_concat(ID)");
     return sql + QStringLiteral(" from ") + (from.isEmpty() ? table_ : from);
 }
 
@@ -438,7 +444,10 @@ void SlicedCount::stop()
     page_due_ = false;
     turn_taker_.stop();
     slices_.clear();
+    noted_ids_.clear();
+    noted_rows_ = 0;
     slice_sql_.clear();
+    noting_sql_.clear();
     slice_table_.clear();
     split_.reset();
     part_tables_[0].clear();
@@ -701,6 +710,8 @@ bool SlicedCount::begin_count()
     width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
     slice_ms_ = 0;
     slices_.clear();
+    noted_ids_.clear();
+    noted_rows_ = std::max<qint64>(noted_rows_, kNotedRows);
     candidates_ = 0;
     row_hints_ = RowHints();
     slice_table_.clear();
@@ -884,13 +895,17 @@ void SlicedCount::begin_part()
     const QString narrowed = quick_search_in_range(test);
     slice_table_ = quick_search_slice_table(db_, table_, test);
     part_tables_[part_of(at)] = slice_table_;
-    slice_sql_ = counted_columns(slice_table_) + QStringLiteral(" where ")
-                 + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
-                 + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
+    const QString where = QStringLiteral(" where ")
+                          + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
+                          + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
+    slice_sql_ = counted_columns(slice_table_) + where;
+    noting_sql_ = counted_columns(slice_table_, true) + where;
     const QString undated = dated_edges_.undated.trimmed();
-    undated_sql_ = counted_columns() + QStringLiteral(" where ")
-                   + (undated.isEmpty() ? QString() : QLatin1Char('(') + undated + QStringLiteral(") and "))
-                   + QStringLiteral("ID >= ?1 and ID < ?2");
+    const QString undated_where = QStringLiteral(" where ")
+                                  + (undated.isEmpty() ? QString() : QLatin1Char('(') + undated + QStringLiteral(") and "))
+                                  + QStringLiteral("ID >= ?1 and ID < ?2");
+    undated_sql_ = counted_columns() + undated_where;
+    undated_noting_sql_ = counted_columns({}, true) + undated_where;
     if (candidates_ > 0) {
         // The rows of the candidates are hinted only where the count reads
         // them (not for a text the index tells alone); the pages of the index
@@ -962,8 +977,10 @@ bool SlicedCount::read_slice()
                               && (candidates_ > 0 ? candidates_ > kLeastCandidates : width_ > kLeastWidth);
         bool cut = false;
         RecordSet rs(db_);
-        const bool read =
-            read_slice_row(rs, undated ? undated_sql_ : slice_sql_, {from, id_range_end_value(to)}, cuttable, cut);
+        // The IDs of the first rows are noted while every row before them is.
+        const bool noting = !recount_ && noted_ids_.size() == count_ && count_ < noted_rows_;
+        const QString& sql = undated ? (noting ? undated_noting_sql_ : undated_sql_) : noting ? noting_sql_ : slice_sql_;
+        const bool read = read_slice_row(rs, sql, {from, id_range_end_value(to)}, cuttable, cut);
         if (!read && cut) {
             // Read again, a quarter as wide, in a later turn (its pages are
             // now read, as far as it came).
@@ -977,6 +994,17 @@ bool SlicedCount::read_slice()
             return false;
         add_slice(rs);
         last_slice_undated_ = undated;
+        if (noting) {
+            // In the count's order: newest first, the largest ID first.
+            QList<qint64> ids;
+            const QString listed = rs.text(1 + summed_.size());
+            for (const QStringView id : QStringView(listed).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                ids << id.toLongLong();
+            std::sort(ids.begin(), ids.end());
+            if (descending_)
+                std::reverse(ids.begin(), ids.end());
+            noted_ids_ += ids;
+        }
         next_id_ = descending_ ? from : to;
         slices_.emplace_back(next_id_, count_);
         // A slice that spent a good part of its time waiting (on the disk,
@@ -1285,6 +1313,7 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
     }
     if (slices_.empty() && !bounding())
         return std::nullopt;
+    noted_rows_ = std::max(noted_rows_, offset + rows);
     if (!read_slices_up_to(offset + rows, ms))
         return std::nullopt;
     if (!(db_.count_state() == state_))
@@ -1314,6 +1343,76 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
     RowsRange range = counted_range(std::max<qint64>(count_ - offset - page, 0), page, in_range);
     range.skip = std::max<qint64>(in_range - range.skip - page, 0);
     return range;
+}
+
+// The `columns` (SQL the caller owns) of the table's rows of those IDs, in
+// the order given; false when the query fails (its error taken).
+bool read_rows_by_ids(Connection& db, const QString& table, const QString& columns, const QList<qint64>& ids,
+                 QList<QStringList>& read)
+{
+    read.clear();
+    if (ids.isEmpty())
+        return true;
+    QStringList listed;
+    listed.reserve(ids.size());
+    for (const qint64 id : ids)
+        listed << QString::number(id);
+    sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ID,") + columns + QStringLiteral(" from ") + table
+                                        + QStringLiteral(" where ID in (") + listed.join(QLatin1Char(','))
+                                        + QLatin1Char(')'),
+                                    {});
+    if (!stmt)
+        return false;
+    QHash<qint64, QStringList> rows;
+    rows.reserve(ids.size());
+    const int count = sqlite3_column_count(stmt);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QStringList values;
+        values.reserve(count - 1);
+        for (int c = 1; c < count; ++c)
+            values << column_text(stmt, c);
+        rows.insert(sqlite3_column_int64(stmt, 0), values);
+    }
+    if (rc != SQLITE_DONE)
+        db.take_error();
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        return false;
+    // The count noted them in an unchanged database: each is there.
+    for (const qint64 id : ids)
+        if (const auto row = rows.constFind(id); row != rows.cend())
+            read << *row;
+    return true;
+}
+
+
+std::optional<SlicedCount::PageIds> SlicedCount::page_ids(const QString& table, const QString& condition,
+                                                         qint64 offset, qint64 rows)
+{
+    // A test's page time (set_page_cut_ms) reads its pages in pieces.
+    if (g_page_cut_ms >= 0 || !counts(table, condition) || grouped() || recount_ || !(db_.count_state() == state_)
+        || offset < 0 || rows <= 0)
+        return std::nullopt;
+    const qint64 noted = noted_ids_.size();
+    // Every row counted so far noted, or the page within those noted.
+    const bool all = noted == count_;
+    if (!all && offset + rows > noted)
+        return std::nullopt;
+    PageIds page;
+    if ((id_order(condition) == IdOrder::Descending) == descending_) {
+        for (qint64 i = offset; i < std::min(noted, offset + rows); ++i)
+            page.ids << noted_ids_[i];
+        page.complete = final_ || noted >= offset + rows;
+        return page;
+    }
+    // Counted the other way round: the page from the other end, once final.
+    if (!final_ || !all)
+        return std::nullopt;
+    for (qint64 i = count_ - 1 - offset; i >= 0 && i > count_ - 1 - offset - rows; --i)
+        page.ids << noted_ids_[i];
+    page.complete = true;
+    return page;
 }
 
 SlicedCount::RowsRange SlicedCount::counted_range(qint64 offset, qint64 rows, qint64& in_range) const

@@ -223,6 +223,21 @@ public:
     std::optional<KeysRange> groups_range(const QString& table, const QString& condition, qint64 offset,
                                           qint64 rows, qint64 ms = -1);
 
+    // The IDs of the rows offset .. offset + rows - 1 of the condition (in
+    // its order), when the count has noted them as its slices read them:
+    // a count notes the IDs of its first rows (those of the pages asked for
+    // through rows_range, two pages' worth at least), so that a page of a
+    // search of few matches, spread over the whole table, is read by its
+    // IDs rather than by reading the table's slices again. `complete`: the
+    // count has read every row of the page (else those found so far).
+    // Nothing for another condition, a changed database, or rows it has not
+    // noted.
+    struct PageIds {
+        QList<qint64> ids;
+        bool complete = false;
+    };
+    std::optional<PageIds> page_ids(const QString& table, const QString& condition, qint64 offset, qint64 rows);
+
     // What the slices of the count under way (or final) read the table
     // through: the table, or the table read by ID alone or through a chosen
     // index (quick_search_slice_table); empty for a count taken as it was
@@ -283,7 +298,8 @@ public:
     static void set_kind_index_hinted(bool hinted);
 
     // The time a page's pieces may take in a turn (below 0: the program's
-    // own, what its turn has left of a slice's). For tests.
+    // own, what its turn has left of a slice's; set, every page is read in
+    // pieces, none by the IDs its count noted). For tests.
     static void set_page_cut_ms(qint64 ms);
 
     // How long a slice sized to its time may run before it is given up and
@@ -372,7 +388,7 @@ private:
     QString sums_sql() const;
     // "select count(*), total(..) from <table>" of the count under way, or
     // from `from` in the table's place.
-    QString counted_columns(const QString& from = {}) const;
+    QString counted_columns(const QString& from = {}, bool ids = false) const;
     bool grouped() const { return !grouped_.key.isEmpty(); }
     // Whether the final count is kept with its sums (Connection::cached_values).
     bool keeps_values() const { return !summed_.isEmpty() || grouped(); }
@@ -421,6 +437,7 @@ private:
     // included); none while the edges are not read, or without them.
     std::optional<std::pair<qint64, qint64>> undated_;
     QString undated_sql_;
+    QString undated_noting_sql_;
     bool last_slice_undated_ = false;
     bool bounds_cut_ = false;  // the first part left was given up at its time
     std::optional<std::pair<qint64, qint64>> bounds_;
@@ -460,6 +477,14 @@ private:
     // The statement of a slice of the count (its range ?1, ?2), made when
     // the count begins.
     QString slice_sql_;
+    // The same, with the IDs of the slice's rows (group_concat): a slice
+    // read while the count has noted every row before it and fewer than
+    // noted_rows_.
+    QString noting_sql_;
+    qint64 noted_rows_ = 0;
+    // The IDs of the count's first rows, in the order its slices read them;
+    // every row counted so far while their number equals the count.
+    QList<qint64> noted_ids_;
     QString slice_table_;
     // A search split at the filled part of the quick-search index: its
     // parts, each counted (and its pages read) through its own statement.
@@ -532,6 +557,12 @@ private:
 // test: the key of a grouped count in the connection's cache.
 QString grouped_count_statement(const QString& table, const QString& unordered, const SlicedCount::Grouping& grouping,
                                 const QString& range = {});
+
+// The `columns` (SQL the caller owns) of the table's rows of those IDs, in
+// the order given (SlicedCount::page_ids); false when the query fails (its
+// error taken).
+bool read_rows_by_ids(Connection& db, const QString& table, const QString& columns, const QList<qint64>& ids,
+                      QList<QStringList>& read);
 
 // Reads the rows of a table whose key lies in a range in slices between
 // events, for a statistic over more rows than a turn may read. The slices run

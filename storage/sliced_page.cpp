@@ -66,11 +66,15 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
         in_pieces = true;
         // Shown whole only: a page whose rows the count has not all found
         // yet waits for them, one not read whole in this turn is read on in
-        // the next ones.
+        // the next ones. Rows whose IDs the count noted are read by them.
         page.waiting = !range->complete;
+        const auto ids = counter.page_ids(table, listed, offset, page_size);
         const qint64 ms = whole ? -1 : counter.page_cut_ms(turn_ms());
         switch (page.waiting ? SlicedCount::PageRead::Pending
-                             : counter.read_page(columns, order, *range, page_size, ms, read)) {
+                : ids && ids->complete
+                    ? (read_rows_by_ids(db, table, columns, ids->ids, read) ? SlicedCount::PageRead::Whole
+                                                                             : SlicedCount::PageRead::Failed)
+                    : counter.read_page(columns, order, *range, page_size, ms, read)) {
         case SlicedCount::PageRead::Whole:
             break;
         case SlicedCount::PageRead::Pending:

@@ -422,6 +422,38 @@ TEST_F(QuickSearchIndex, a_short_texts_kept_condition_finds_orders_saved_later_w
     }
 }
 
+// A short text held by a good share of the orders: a digit that each order
+// holds in several runs of its phone numbers is looked for by scanning the
+// orders (no candidates), which costs a count less than reading its keys'
+// index rows; a character each order holds once keeps its keys tested on
+// each order, as does a text of two held in two runs of each. Either way
+// the search finds what the scan finds.
+TEST_F(QuickSearchIndex, a_short_text_in_several_keys_of_each_order_scans_the_orders)
+{
+    ASSERT_TRUE(g_database.begin_transaction());
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (KID, KHXM, GDDH, YDDH, LXDZ) values "
+                                                      "('1', ?, '13911112222', '13833334444', ?)"),
+                                       {QStringLiteral("客户%1").arg(i % 7), QStringLiteral("中山路%1号").arg(i % 5)}));
+    ASSERT_TRUE(g_database.commit_transaction());
+    sync();
+    const struct {
+        const char* text;
+        bool scanned;
+    } cases[] = {{"1", true}, {"13", false}, {"号", false}, {"中", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QString candidates = quick_search_candidates(g_database, text);
+        EXPECT_EQ(candidates.isEmpty(), c.scanned);
+        const QString scan = any_column_contains(quick_search_columns(), text);
+        if (!c.scanned) {
+            EXPECT_TRUE(candidates.contains(QStringLiteral("quick_search_keys("))) << candidates.toStdString();
+            EXPECT_EQ(ids(candidates + QStringLiteral(" and ") + quick_search_candidate_test(text, scan)), ids(scan));
+        }
+    }
+}
+
 // A file whose triggers computed the keys themselves (through text_grams, which
 // only this program has): the upgrade makes them plain, and the index it had
 // stays right.

@@ -1629,6 +1629,36 @@ TEST_F(CountingListTest, newest_first_counts_and_pages_within_its_slices_as_the_
     }
 }
 
+// A search of few orders spread over the whole list (a serial number) reads
+// its page by the IDs its count noted as its slices found them, oldest and
+// newest first: no piece of the list is read again, and the page and the
+// totals are the plain scan's.
+TEST_F(CountingListTest, a_page_of_few_orders_is_read_by_the_ids_its_count_noted)
+{
+    SlicedCount::set_page_cut_ms(-1);
+    exec(QStringLiteral("update wxsj set JH1 = 'SN' || ID where ID % 97 = 5"));
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    const QString text = QStringLiteral("SN");
+    const QStringList oldest = scan_ids(text);
+    ASSERT_GT(oldest.size(), 20);
+    ASSERT_LT(oldest.size(), 40);
+    for (const bool newest_first : {false, true}) {
+        SCOPED_TRACE(newest_first ? "newest first" : "oldest first");
+        write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("排序(倒序)"),
+                  newest_first ? QStringLiteral("真") : QStringLiteral("假"));
+        QStringList all = oldest;
+        if (newest_first)
+            std::reverse(all.begin(), all.end());
+        const qint64 pieces = SlicedCount::page_pieces_read();
+        auto list = fresh_search_for(text, 0);
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_ids(list.get()), all);
+        EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
+        EXPECT_EQ(SlicedCount::page_pieces_read(), pieces);
+    }
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("排序(倒序)"), QStringLiteral("假"));
+}
+
 // A count the connection keeps whose slices are not kept with it (searched
 // again after many others, or counted by another road) reads its page in
 // pieces within its slices, read again from the page's end on, never in one
