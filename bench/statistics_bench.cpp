@@ -49,6 +49,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,8 +201,9 @@ void BM_query_last_page(benchmark::State& state) { page_case(state, true); }
 
 // ----------------------------------------------------------------- reports
 
-// A report over 2025 (the first partner's, where it needs one): its kind, its
-// filter and the bare statements of the kinds and of the report.
+// A report over 2025 (the first partner's where it needs one, or the
+// partner given): its kind, its filter and the bare statements of the kinds
+// and of the report.
 struct ReportCase {
     const ReportKind& kind;
     ReportFilter filter;
@@ -211,12 +213,12 @@ struct ReportCase {
     QString kinds() const { return kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")); }
 };
 
-ReportCase report_case_of(int index)
+ReportCase report_case_of(int index, const QString& partner = QStringLiteral("1"))
 {
     const ReportKind& kind = report_kinds().at(index);
     ReportFilter filter{kFrom, kTo};
     if (kind.needs_customer)
-        filter.customer_id = QStringLiteral("1");
+        filter.customer_id = partner;
     QString normalized = kind.kinds_condition;
     const QString kinds_sql = QStringLiteral("select ID from klb") + normalize_condition(normalized);
     const QString report_sql =
@@ -261,9 +263,9 @@ bool events_until_final(StatisticsReportWindow& w, double& longest)
 // holds above where the program stood before the first 查看, and what is
 // kept once the window is closed (destroyed, then the allocator's free
 // memory given back, as the program closes it).
-void report_case(benchmark::State& state, int index, int sort_column = -1)
+void report_case(benchmark::State& state, int index, int sort_column = -1, const QString& partner = QStringLiteral("1"))
 {
-    const ReportCase c = report_case_of(index);
+    const ReportCase c = report_case_of(index, partner);
     double first_ms = 0;
     double first_rows_ms = 0;
     double final_ms = 0;
@@ -354,6 +356,40 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
         state.counters["sort_ms"] = sort_ms;
         state.counters["sort_turn_ms"] = sort_turn_ms;
     }
+}
+
+// The partner with the most lines in the shop, and how many it has.
+std::pair<QString, qint64> busiest_partner()
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select TDWID, count(*) from wxmx where TDWID <> '' group by TDWID "
+                                "order by count(*) desc limit 1"))
+        || !rs.next())
+        return {};
+    return {rs.text(0), rs.integer(1)};
+}
+
+// 单位对帐 of the busiest partner through its window, as report_case shows
+// it: the road a busy partner's report takes (its lines walked a window at
+// a time, its first rows down the dates' index) however many lines the
+// partner has in this shop. On a small shop even the busiest partner holds
+// fewer than a busy one's lines, so the number of lines that makes a
+// partner busy is lowered to its own for the case: the check reads what it
+// reads for a partner just busy, and every statement after is the busy
+// road's over the busiest partner's lines. The bare side reads the same
+// report's statement whole, every row, and writes as many as the window's
+// grid holds.
+void busy_partner_case(benchmark::State& state, int index, int sort_column = -1)
+{
+    const auto [partner, lines] = busiest_partner();
+    if (partner.isEmpty()) {
+        state.SkipWithError("no partner with lines");
+        return;
+    }
+    set_partner_lines_read_at_once(std::min(lines, kPartnerLinesReadAtOnce));
+    report_case(state, index, sort_column, partner);
+    set_partner_lines_read_at_once(kPartnerLinesReadAtOnce);
+    state.counters["partner_lines"] = static_cast<double>(lines);
 }
 
 // The line report as its window shows it: its first hundred rows, against the
@@ -964,6 +1000,13 @@ int main(int argc, char** argv)
         [](benchmark::State& s) { report_case(s, 2, 5); })->MinTime(3)->UseRealTime();
     add("report_statement_summary_sort_amount", "report 单位对帐汇总表, 2025, sorted by 金额",
         [](benchmark::State& s) { report_case(s, 5, 5); })->MinTime(3)->UseRealTime();
+    // 单位对帐 of the busiest partner, by the road of a busy one.
+    add("report_statement_summary_busy", "report 单位对帐汇总表, 2025, the busiest partner",
+        [](benchmark::State& s) { busy_partner_case(s, 5); })->MinTime(3)->UseRealTime();
+    add("report_statement_summary_busy_sort_amount", "report 单位对帐汇总表, 2025, the busiest partner, sorted by 金额",
+        [](benchmark::State& s) { busy_partner_case(s, 5, 5); })->MinTime(3)->UseRealTime();
+    add("report_statement_detail_busy", "report 单位对帐明细表, 2025, the busiest partner",
+        [](benchmark::State& s) { busy_partner_case(s, 4); })->MinTime(3)->UseRealTime();
     for (size_t k = 0; k < line_names.size(); ++k) {
         const int i = k < 2 ? 0 : 4;
         if (k % 2 == 0)

@@ -831,12 +831,14 @@ bool ReportLineReader::read_first_rows(std::chrono::milliseconds time)
 {
     if (failed_)
         return false;
+    first_rows_.clear();
+    if (by_partner_ && (!read_partner_lines_first(time) || all_read_))
+        return !failed_;
     // Kept: the report shown again (another 查看, the next report of the
     // same choice) prepares it no more.
     const QString sql = report_sql_ + QStringLiteral(" limit %1").arg(kFirstRows);
     sqlite3_stmt* stmt = g_database.take_statement(sql, {});
     int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
-    first_rows_.clear();
     {
         // A partner's first rows down the dates' index are given up at the
         // time: those read are the report's first ones all the same.
@@ -873,6 +875,17 @@ bool ReportReader::sort_step(qsizetype count)
     if (!all_read_)
         return read_ids(count) || give_up_sort();
     return sort_known(count);
+}
+
+bool ReportReader::read_partner_lines_first(std::chrono::milliseconds& time)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!all_read_ && clock.elapsed() < time.count() / 2)
+        if (!read_ids(kFirstRows))
+            return false;
+    time = std::max(std::chrono::milliseconds(0), time - std::chrono::milliseconds(clock.elapsed()));
+    return true;
 }
 
 bool ReportReader::give_up_sort()
@@ -1592,7 +1605,9 @@ qsizetype ReportGroupReader::size() const
 bool ReportGroupReader::step_groups(const QString& sql, const std::vector<QByteArray>& binds,
                                     const std::function<void(const QByteArray&, sqlite3_stmt*)>& row)
 {
-    sqlite3_stmt* stmt = g_database.prepare(sql, {});
+    // Kept: a view's groups are read by statements of a few sizes, each
+    // prepared once for the next view and the next 查看.
+    sqlite3_stmt* stmt = g_database.take_statement(sql, {});
     if (!stmt) {
         report_failure(nullptr);
         return false;
@@ -1608,7 +1623,7 @@ bool ReportGroupReader::step_groups(const QString& sql, const std::vector<QByteA
         report_failure(stmt);
         return false;
     }
-    sqlite3_finalize(stmt);
+    g_database.release_statement(sql, stmt);
     return true;
 }
 
@@ -1618,6 +1633,8 @@ bool ReportGroupReader::read_first_rows(std::chrono::milliseconds time)
         return false;
     first_rows_.clear();
     first_keys_.clear();
+    if (windows_ && (!read_partner_lines_first(time) || all_read_))
+        return !failed_;
     if (!group_sql_.isEmpty()) {
         end_first_groups();
         walked_.reset();
@@ -1778,7 +1795,10 @@ bool ReportGroupReader::read_ids(qsizetype count)
         if (by_last_date_)
             all_read_ = true;
         else
-            keys_sorted_ = std::async(std::launch::async, [this] { return keys_descending(keys_read_); });
+            // A few keys are put in order at once, in less time than a
+            // thread takes to start (a busy partner's year of few groups).
+            keys_sorted_ = std::async(keys_read_.size() < kGroupsSortedAtOnce ? std::launch::deferred : std::launch::async,
+                                      [this] { return keys_descending(keys_read_); });
     }
     return true;
 }

@@ -131,6 +131,13 @@ protected:
     virtual void sort_begun() {}
     // The sort given up after an error: false.
     bool give_up_sort();
+    // A busy partner's report reads its lines a window at a time for up to
+    // half the time first: a partner with few of them in its windows has
+    // then read them all, and its first rows are those (none are looked for
+    // line by line down the dates' index, which passes over every line of
+    // the period that is not the partner's). `time` is left with what
+    // remains; false after an error.
+    bool read_partner_lines_first(std::chrono::milliseconds& time);
     // An order still worked out in another thread waited for and dropped.
     void drop_order();
     // Whether the order worked out in another thread is there after a wait

@@ -136,7 +136,9 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
 }
 
 // A busy partner's account: its first rows read down the dates' index for
-// the time given (none: hardly any), its lines found a few at a time through
+// the time given (none: hardly any; time enough: every line found through
+// the partner's own first, as a partner of few lines in its windows has them
+// all within the first turn), its lines found a few at a time through
 // the partner's own (a slice never reads them all, as one statement in
 // report order would, sorting every line first), and then every row as the
 // whole statement gives it, ties of a date in the order of their IDs.
@@ -169,11 +171,16 @@ TEST_F(Figures, a_partners_account_reads_its_lines_a_slice_at_a_time_and_gives_t
     ASSERT_TRUE(hurried->read_rows(0, hurried->size(), first));
     EXPECT_EQ(first, whole.rows.mid(0, first.size()));
 
-    const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
-    ASSERT_TRUE(reader->read_first_rows(std::chrono::milliseconds(10000)));
-    ASSERT_EQ(reader->size(), ReportReader::kFirstRows);
-    ASSERT_TRUE(reader->read_rows(0, reader->size(), first));
+    // Given time enough, its lines are all found through its own first, a
+    // window at a time, and the first rows are the statement's.
+    const std::unique_ptr<ReportReader> ample = make_report_reader(kind->shape, f, kinds);
+    ASSERT_TRUE(ample->read_first_rows(std::chrono::milliseconds(10000)));
+    EXPECT_TRUE(ample->all_read());
+    ASSERT_EQ(ample->size(), whole.rows.size());
+    ASSERT_TRUE(ample->read_rows(0, ReportReader::kFirstRows, first));
     EXPECT_EQ(first, whole.rows.mid(0, ReportReader::kFirstRows));
+
+    const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
     // The database's steps in a slice of five lines, looked at every hundred.
     int looks = 0;
     sqlite3_progress_handler(
