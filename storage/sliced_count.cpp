@@ -637,9 +637,11 @@ bool SlicedCount::read_page_piece(qint64 ms)
     std::optional<SliceDeadline> deadline;
     if (cuttable)
         deadline.emplace(db_.handle(), ms);
+    // The range and the rows wanted are parameters: the pieces of a page,
+    // and the pages after it, run the one statement prepared once.
+    const QString sql = piece_sql(p.descending ? id_add(p.next, -1) : p.next);
     sqlite3_stmt* stmt =
-        db_.prepare(piece_sql(p.descending ? id_add(p.next, -1) : p.next),
-                    {from, id_range_end_value(end), p.skip_left + p.rows - static_cast<qint64>(p.read.size())});
+        db_.take_statement(sql, {from, id_range_end_value(end), p.skip_left + p.rows - static_cast<qint64>(p.read.size())});
     if (!stmt)
         return false;
     const int columns = sqlite3_column_count(stmt);
@@ -662,7 +664,7 @@ bool SlicedCount::read_page_piece(qint64 ms)
     const bool cut = rc != SQLITE_DONE && deadline && deadline->cut();
     if (rc != SQLITE_DONE && !cut)
         db_.take_error();
-    sqlite3_finalize(stmt);
+    db_.release_statement(sql, stmt);
     deadline.reset();
     if (rc != SQLITE_DONE && !cut)
         return false;
@@ -724,13 +726,28 @@ bool SlicedCount::begin_count()
         group_slices_.emplace_back(std::nullopt, 0);
         return true;
     }
-    const std::optional<IdRange> ids = read_id_range(db_.handle(), table_);
-    if (!ids) {
-        db_.take_error();
-        return false;
+    const bool edges = !dated_edges_.below.isEmpty() || !dated_edges_.above.isEmpty();
+    bool any = true;
+    if (!id_bounds_sql_.isEmpty() && !edges) {
+        // The bounds read next hold the condition's rows within the table's
+        // own: the table's range need not be read first.
+        first_id_ = std::numeric_limits<qint64>::min();
+        end_id_ = std::numeric_limits<qint64>::max();
+    } else {
+        // The table's range, through a statement kept for the next count.
+        RecordSet range(db_);
+        if (!range.open(QStringLiteral("select (select min(ID) from %1), (select max(ID) from %1)").arg(table_))
+            || !range.next())
+            return false;
+        IdRange ids;
+        any = ids.any = !range.text(0).isEmpty();
+        if (any) {
+            ids.first = range.integer(0);
+            ids.last = range.integer(1);
+        }
+        first_id_ = ids.first;
+        end_id_ = any ? ids.end() : first_id_;
     }
-    first_id_ = ids->first;
-    end_id_ = ids->any ? ids->end() : first_id_;
     next_id_ = descending_ ? end_id_ : first_id_;
     bounds_left_.clear();
     bounds_cut_ = false;
@@ -739,8 +756,7 @@ bool SlicedCount::begin_count()
     above_edge_.reset();
     undated_.reset();
     last_slice_undated_ = false;
-    if (ids->any) {
-        const bool edges = !dated_edges_.below.isEmpty() || !dated_edges_.above.isEmpty();
+    if (any) {
         if (edges) {
             for (const QString& sql : dated_edges_.below)
                 bounds_left_.append({BoundKind::Below, sql});
