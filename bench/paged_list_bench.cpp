@@ -73,14 +73,21 @@ QString page_sql()
 int show_page(DataGrid& grid, PagedCount& counter, int offset, QAbstractButton* previous, QAbstractButton* next,
               QLabel* label)
 {
-    QString condition = kCondition;
-    QStringList fields;
-    const int shown =
-        load_paged_grid(g_database, QStringLiteral("wxsj"), &grid, condition, fields, {}, offset, previous, next,
-                        label, -1, &counter);
+    const auto load = [&] {
+        QString condition = kCondition;
+        QStringList fields;
+        return load_paged_grid(g_database, QStringLiteral("wxsj"), &grid, condition, fields, {}, offset, previous,
+                               next, label, -1, &counter);
+    };
+    int shown = load();
+    // A page that waited for its rows (its pieces cut in a busy turn) is read
+    // again when the count says it is ready, as the list window does.
+    const QMetaObject::Connection again = QObject::connect(&counter, &SlicedCount::page_ready, [&] { shown = load(); });
     for (QDeadlineTimer deadline(60000);
-         (grid.filling() || label->text().contains(QStringLiteral("…"))) && !deadline.hasExpired();)
+         (grid.filling() || label->text().contains(QStringLiteral("…")) || grid.rowCount() <= 1)
+         && !deadline.hasExpired();)
         QCoreApplication::processEvents();
+    QObject::disconnect(again);
     return shown;
 }
 
