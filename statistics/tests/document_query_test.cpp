@@ -63,6 +63,14 @@ protected:
     }
 };
 
+// The same rows, text for text, in the same order.
+void expect_same_rows(const DocumentQueryPage& page, const DocumentQueryPage& plain)
+{
+    ASSERT_EQ(page.rows.size(), plain.rows.size());
+    for (qsizetype r = 0; r < page.rows.size(); ++r)
+        EXPECT_EQ(page.rows[r].texts, plain.rows[r].texts) << r;
+}
+
 TEST_F(DocumentQuery, audit_state_and_end_of_day_and_collapsed_panel)
 {
     sale(QStringLiteral("3"), QStringLiteral("2026-03-05 23:59"));
@@ -198,9 +206,7 @@ TEST_F(DocumentQuery, a_period_counted_in_slices_holds_its_documents_out_of_date
             },
             60000));
         EXPECT_EQ(page.total, plain.total);
-        ASSERT_EQ(page.rows.size(), plain.rows.size());
-        for (qsizetype r = 0; r < page.rows.size(); ++r)
-            EXPECT_EQ(page.rows[r].texts, plain.rows[r].texts) << r;
+        expect_same_rows(page, plain);
     }
 }
 
@@ -248,15 +254,11 @@ TEST_F(DocumentQuery, documents_dated_outside_the_period_among_its_own_are_left_
             const DocumentQueryPage page = fill_document_query(0, 500, c, &counter);
             EXPECT_TRUE(page.counted);
             EXPECT_EQ(page.total, plain.total);
-            ASSERT_EQ(page.rows.size(), plain.rows.size());
-            for (qsizetype r = 0; r < page.rows.size(); ++r)
-                EXPECT_EQ(page.rows[r].texts, plain.rows[r].texts) << r;
+            expect_same_rows(page, plain);
             // A page further on, its place found through the slices.
             const DocumentQueryPage later = fill_document_query(7, 5, c, &counter);
             const DocumentQueryPage plain_later = fill_document_query(7, 5, c);
-            ASSERT_EQ(later.rows.size(), plain_later.rows.size());
-            for (qsizetype r = 0; r < later.rows.size(); ++r)
-                EXPECT_EQ(later.rows[r].texts, plain_later.rows[r].texts) << r;
+            expect_same_rows(later, plain_later);
         }
 }
 
