@@ -11,6 +11,7 @@
 #include "storage/sliced_page.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -22,6 +23,50 @@ const QString kLineColumns = QStringLiteral(
     "(select MC from ygsj where ygsj.ID = wxmx.TYGID), RQ, (select MC from pjsj where pjsj.ID = wxmx.PJID), "
     "(select XH from pjsj where pjsj.ID = wxmx.PJID), "
     "(select dqpp.MC from pjsj join dqpp on dqpp.ID = pjsj.PPID where pjsj.ID = wxmx.PJID), XSL, GDBH, ID");
+
+// The page of a kind whose lines lie within one slice's IDs, read with their
+// count in one statement (the count's own slices would cost a statement more
+// each); nothing when the kind spans more, or when the page lies past its
+// last line. `bounds` gives the kind's least and largest ID, `where` the
+// test of the list's lines.
+std::optional<ShortagePage> read_narrow_kind(const QString& bounds, const QString& where, int offset, int page_size,
+                                             bool& failed)
+{
+    failed = false;
+    RecordSet ends;
+    if (!ends.open(bounds) || !ends.next()) {
+        failed = true;
+        return std::nullopt;
+    }
+    ShortagePage page;
+    page.ok = true;
+    page.offset = offset;
+    if (ends.text(0).isEmpty() || ends.text(1).isEmpty())
+        return page;
+    const qint64 least = ends.integer(0);
+    const qint64 largest = ends.integer(1);
+    ends.close();
+    if (largest - least >= SlicedCount::first_slice_width())
+        return std::nullopt;
+    RecordSet rs;
+    const QString within = QStringLiteral(" from wxmx where ID>=?1 and ID<=?2 and ") + where;
+    if (!rs.open(QStringLiteral("select (select count(*)") + within + QStringLiteral("), ") + kLineColumns + within
+                     + QStringLiteral(" order by ID limit ?3,?4"),
+                 {least, largest, offset, page_size})) {
+        failed = true;
+        return std::nullopt;
+    }
+    while (rs.next()) {
+        page.total = rs.integer(0);
+        QStringList row;
+        for (int c = 1; c < rs.column_count(); ++c)
+            row << rs.text(c);
+        page.rows << row;
+    }
+    if (page.rows.isEmpty())
+        return std::nullopt;
+    return page;
+}
 
 } // namespace
 
@@ -45,10 +90,23 @@ ShortagePage read_shortage_page(SlicedCount& counter, const ShortageFilter& filt
     const QString test = QStringLiteral("RQ>=") + sql_text(filter.from) + QStringLiteral(" and RQ<=") + sql_text(filter.to);
     const QString sliced = QStringLiteral("+RQ>=") + sql_text(filter.from) + QStringLiteral(" and +RQ<=")
                            + sql_text(filter.to) + kind;
-    counter.set_id_bounds_sql({QStringLiteral("select (select min(ID) from wxmx where %1), (select max(ID) from wxmx where %1)")
-                                   .arg(kind_test)});
+    const QString bounds =
+        QStringLiteral("select (select min(ID) from wxmx where %1), (select max(ID) from wxmx where %1)").arg(kind_test);
+    bool failed = false;
+    std::optional<ShortagePage> narrow;
+    // A count under way (or kept) goes on; a new one of a kind within one
+    // slice is read with its page at once.
+    if (!counter.counts(QStringLiteral("wxmx"), QStringLiteral("where ") + sliced))
+        narrow = read_narrow_kind(bounds, sliced, std::max(offset, 0), std::max(page_size, 1), failed);
+    if (failed) {
+        show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+        return {};
+    }
+    if (narrow)
+        counter.stop();
+    counter.set_id_bounds_sql({bounds});
     // A count that holds no slices reads the page in one statement.
-    SlicedPage read = read_sliced_page(
+    SlicedPage read = narrow ? *narrow : read_sliced_page(
         g_database, counter, QStringLiteral("wxmx"), QStringLiteral("where ") + sliced + QStringLiteral(" order by ID"),
         kLineColumns, std::max(offset, 0), std::max(page_size, 1), spent,
         QStringLiteral("select ") + kLineColumns + QStringLiteral(" from wxmx where ") + test + kind

@@ -299,6 +299,11 @@ void SlicedCount::set_slice_width(qint64 ids)
     g_slice_width = std::max<qint64>(ids, 0);
 }
 
+qint64 SlicedCount::first_slice_width()
+{
+    return g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
+}
+
 void SlicedCount::set_rows_hinted_always(bool always)
 {
     g_rows_hinted_always = always;

@@ -276,6 +276,8 @@ public:
     // that drives a quick search's candidates (0: slices sized to a few tens
     // of ms).
     static void set_slice_width(qint64 ids);
+    // The IDs a count's first slice spans (the width set, or else its own).
+    static qint64 first_slice_width();
 
     // The time a page may spend reading slices of the count before it shows
     // (below 0: the program's own). For tests.

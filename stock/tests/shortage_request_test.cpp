@@ -3,6 +3,9 @@
 #include "app_frame/session.h"
 #include "app_frame/tests/support/window_recorder.h"
 #include "stock/shortage_request_window.h"
+#include "stock/shortage_requests.h"
+#include "storage/database.h"
+#include "storage/sliced_count.h"
 #include "stock_fixture.h"
 
 #include <QComboBox>
@@ -109,6 +112,56 @@ TEST_F(ShortageRequestTest, an_applicant_narrows_the_list_and_any_key_goes_back_
     w.run_shortage_toolbar(1);
     ASSERT_TRUE(counted(w));
     EXPECT_EQ(column_texts(w, 1), QStringList({QStringLiteral("王师傅"), QStringLiteral("李师傅")}));
+}
+
+// Every page and its total as a plain scan reads them, whether the kind's
+// lines lie within one slice (read with their count at once) or span several
+// (counted in slices), for every applicant or one, up to a page past the end.
+TEST_F(ShortageRequestTest, each_page_and_total_are_those_of_a_plain_scan_however_wide_the_kind)
+{
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 120) "
+                        "insert into wxmx (DJID, KID, PJID, TYGID, XSL, RQ, GDBH) select 7, case when i % 3 = 0 "
+                        "then '3' else ? end, ?, case when i % 2 = 0 then ? else ? end, -i, "
+                        "printf('2026-03-%02d 10:00', 1 + i % 12), 'WX-' || i from n"),
+         {kShortage, pump, wang, li});
+    struct Width {
+        const char* name;
+        qint64 ids;  // 0: the count's own
+    };
+    struct WidthReset {
+        ~WidthReset() { SlicedCount::set_slice_width(0); }
+    } reset;
+    for (const Width& width : {Width{"within one slice", 0}, Width{"over several slices", 8}}) {
+        SlicedCount::set_slice_width(width.ids);
+        for (const QString& applicant : {QString(), li}) {
+            SCOPED_TRACE(std::string(width.name) + " applicant " + applicant.toStdString());
+            const ShortageFilter filter{kShortage, QStringLiteral("2026-03-03"), QStringLiteral("2026-03-10 23:59"),
+                                        applicant};
+            const QString test = QStringLiteral(" from wxmx where KID=? and RQ>=? and RQ<=? and (?='' or TYGID=?)");
+            const QVariantList params{kShortage, filter.from, filter.to, applicant, applicant};
+            RecordSet count;
+            ASSERT_TRUE(count.open(QStringLiteral("select count(*)") + test, params) && count.next());
+            const qint64 total = count.integer(0);
+            ASSERT_GT(total, 14);
+            for (const int offset : {0, 7, 14, static_cast<int>(total) - 1, static_cast<int>(total) + 7}) {
+                g_database.forget_counts();
+                const ShortagePage page = query_shortage_lines(filter, offset, 7);
+                ASSERT_TRUE(page.ok) << offset;
+                EXPECT_TRUE(page.counted) << offset;
+                EXPECT_EQ(page.total, total) << offset;
+                RecordSet plain;
+                ASSERT_TRUE(plain.open(QStringLiteral("select ID, cast(abs(XSL) as integer)") + test
+                                           + QStringLiteral(" order by ID limit ?, 7"),
+                                       params + QVariantList{offset}));
+                QStringList expected, read;
+                while (plain.next())
+                    expected << plain.text(0) + QLatin1Char('/') + plain.text(1);
+                for (const QStringList& row : page.rows)
+                    read << row[7] + QLatin1Char('/') + row[5];
+                EXPECT_EQ(read, expected) << offset;
+            }
+        }
+    }
 }
 
 TEST_F(ShortageRequestTest, pages_of_500_enable_the_buttons_at_both_ends)
