@@ -1850,10 +1850,19 @@ bool ReportGroupReader::read_rows(qsizetype first, qsizetype count, QList<QStrin
 
 bool ReportGroupReader::read_group_rows(const std::vector<QByteArray>& keys, QHash<QByteArray, QStringList>& by_key)
 {
+    // The statement holds a power of two of keys, the last one repeated to
+    // fill it: a view's groups are read by statements of a few sizes, each
+    // kept once prepared.
+    std::vector<QByteArray> binds(keys);
+    size_t size = 1;
+    while (size < binds.size())
+        size *= 2;
+    if (!binds.empty())
+        binds.resize(size, binds.back());
     QString marks;
-    for (size_t i = 0; i < keys.size(); ++i)
+    for (size_t i = 0; i < binds.size(); ++i)
         marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return step_groups(rows_sql_ + marks + QStringLiteral(") group by wxmx.PJID"), keys,
+    return step_groups(rows_sql_ + marks + QStringLiteral(") group by wxmx.PJID"), binds,
                        [&](const QByteArray& key, sqlite3_stmt* stmt) { by_key.insert(key, texts_->read(stmt)); });
 }
 
@@ -1882,9 +1891,10 @@ bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chro
     }
     prepared_.swap(kept);
     // A group a statement at first (one from a file not read lately may take
-    // tens of milliseconds), as long as the time lasts; while a group takes
-    // well under what is left of the time, twice as many a statement (each
-    // statement costs its preparing, whatever its groups).
+    // tens of milliseconds), as long as the time lasts; then as many a
+    // statement as the first ones' pace fits in an eighth of what is left of
+    // the time (each statement costs its preparing and its start, whatever
+    // its groups: a view's few groups of a quick file take one more).
     size_t ahead = 1;
     QElapsedTimer clock;
     clock.start();
@@ -1905,9 +1915,10 @@ bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chro
         const std::chrono::nanoseconds spent = std::chrono::nanoseconds(clock.nsecsElapsed()) - before;
         const std::chrono::nanoseconds left = time - std::chrono::nanoseconds(clock.nsecsElapsed());
         // The next statement's groups at this one's pace within an eighth of it.
-        if (spent * static_cast<std::chrono::nanoseconds::rep>(2 * ahead * 8)
-            < left * static_cast<std::chrono::nanoseconds::rep>(some.size()))
-            ahead = std::min<size_t>(ahead * 2, kGroupsPerStatement);
+        const auto fit = spent.count() > 0
+                             ? left.count() * static_cast<std::chrono::nanoseconds::rep>(some.size()) / (8 * spent.count())
+                             : static_cast<std::chrono::nanoseconds::rep>(kGroupsPerStatement);
+        ahead = static_cast<size_t>(std::clamp<std::chrono::nanoseconds::rep>(fit, 1, kGroupsPerStatement));
     }
     return true;
 }
