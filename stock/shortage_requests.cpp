@@ -10,7 +10,6 @@
 #include "storage/sliced_count.h"
 #include "storage/sliced_page.h"
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -23,12 +22,35 @@ const QString kLineColumns = QStringLiteral(
     "(select MC from ygsj where ygsj.ID = wxmx.TYGID), RQ, (select MC from pjsj where pjsj.ID = wxmx.PJID), "
     "(select XH from pjsj where pjsj.ID = wxmx.PJID), "
     "(select dqpp.MC from pjsj join dqpp on dqpp.ID = pjsj.PPID where pjsj.ID = wxmx.PJID), XSL, GDBH, ID");
+// The same of the lines m joined with their applicant, part and brand: one
+// look-up of the part a line rather than three.
+const QString kJoinedColumns = QStringLiteral("y.MC, m.RQ, p.MC, p.XH, d.MC, m.XSL, m.GDBH, m.ID");
+const QString kJoinedLines = QStringLiteral(" from wxmx m left join ygsj y on y.ID = m.TYGID left join pjsj p on "
+                                            "p.ID = m.PJID left join dqpp d on d.ID = p.PPID");
 
-// The page of a kind whose lines lie within one slice's IDs, read with their
-// count in one statement (the count's own slices would cost a statement more
-// each); nothing when the kind spans more, or when the page lies past its
-// last line. `bounds` gives the kind's least and largest ID, `where` the
-// test of the list's lines.
+// The rows of a statement's page, each its columns from `first` on; the
+// first column of the last row read in `head` (when given).
+void read_rows(RecordSet& rs, int first, QList<QStringList>& rows, qint64* head = nullptr)
+{
+    const int columns = rs.column_count();
+    while (rs.next()) {
+        if (head)
+            *head = rs.integer(0);
+        QStringList row;
+        row.reserve(columns - first);
+        for (int c = first; c < columns; ++c)
+            row << rs.text(c);
+        rows << std::move(row);
+    }
+}
+
+// The page of a kind whose lines lie within one slice's IDs, read with its
+// total (the count's own slices would cost a statement more each); nothing
+// when the kind spans more, or when the page lies past its last line.
+// `bounds` gives the kind's least and largest ID, `where` the test of the
+// list's lines m. A page short of full ends the lines: its total is the
+// rows before it and its own. A full one is read again with its count in
+// one statement, so that the two are of one state of the file.
 std::optional<ShortagePage> read_narrow_kind(const QString& bounds, const QString& where, int offset, int page_size,
                                              bool& failed)
 {
@@ -48,21 +70,30 @@ std::optional<ShortagePage> read_narrow_kind(const QString& bounds, const QStrin
     ends.close();
     if (largest - least >= SlicedCount::first_slice_width())
         return std::nullopt;
+    const QString within = QStringLiteral(" where m.ID>=?1 and m.ID<=?2 and ") + where;
+    const QString lines = kJoinedLines + within + QStringLiteral(" order by m.ID limit ?3,?4");
+    const QVariantList params{least, largest, offset, page_size};
     RecordSet rs;
-    const QString within = QStringLiteral(" from wxmx where ID>=?1 and ID<=?2 and ") + where;
-    if (!rs.open(QStringLiteral("select (select count(*)") + within + QStringLiteral("), ") + kLineColumns + within
-                     + QStringLiteral(" order by ID limit ?3,?4"),
-                 {least, largest, offset, page_size})) {
+    if (!rs.open(QStringLiteral("select ") + kJoinedColumns + lines, params)) {
         failed = true;
         return std::nullopt;
     }
-    while (rs.next()) {
-        page.total = rs.integer(0);
-        QStringList row;
-        for (int c = 1; c < rs.column_count(); ++c)
-            row << rs.text(c);
-        page.rows << row;
+    read_rows(rs, 0, page.rows);
+    rs.close();
+    if (page.rows.size() < page_size && (offset == 0 || !page.rows.isEmpty())) {
+        page.total = offset + page.rows.size();
+        return page;
     }
+    if (page.rows.isEmpty())
+        return std::nullopt;
+    page.rows.clear();
+    if (!rs.open(QStringLiteral("select (select count(*) from wxmx m") + within + QStringLiteral("), ")
+                     + kJoinedColumns + lines,
+                 params)) {
+        failed = true;
+        return std::nullopt;
+    }
+    read_rows(rs, 1, page.rows, &page.total);
     if (page.rows.isEmpty())
         return std::nullopt;
     return page;
@@ -84,12 +115,20 @@ ShortagePage read_shortage_page(SlicedCount& counter, const ShortageFilter& filt
     // read them there, the date tested on each, between the first and the
     // last line of the kind (the two ends of its index).
     const QString kind_test = QStringLiteral("KID=") + sql_text(filter.kind_id);
-    QString kind = QStringLiteral(" and ") + kind_test;
-    if (!filter.applicant_id.isEmpty())
-        kind += QStringLiteral(" and TYGID=") + sql_text(filter.applicant_id);
-    const QString test = QStringLiteral("RQ>=") + sql_text(filter.from) + QStringLiteral(" and RQ<=") + sql_text(filter.to);
-    const QString sliced = QStringLiteral("+RQ>=") + sql_text(filter.from) + QStringLiteral(" and +RQ<=")
-                           + sql_text(filter.to) + kind;
+    // The kind and applicant of the lines, and their dates (tested as "+RQ"
+    // where the lines are read by ID, not through the date index), the
+    // columns those of `line` ("m." or none).
+    const auto kind = [&](const QString& line) {
+        QString t = QStringLiteral(" and ") + line + kind_test;
+        if (!filter.applicant_id.isEmpty())
+            t += QStringLiteral(" and ") + line + QStringLiteral("TYGID=") + sql_text(filter.applicant_id);
+        return t;
+    };
+    const auto dates = [&](const QString& date) {
+        return date + QStringLiteral(">=") + sql_text(filter.from) + QStringLiteral(" and ") + date
+               + QStringLiteral("<=") + sql_text(filter.to);
+    };
+    const QString sliced = dates(QStringLiteral("+RQ")) + kind(QString());
     const QString bounds =
         QStringLiteral("select (select min(ID) from wxmx where %1), (select max(ID) from wxmx where %1)").arg(kind_test);
     bool failed = false;
@@ -97,7 +136,8 @@ ShortagePage read_shortage_page(SlicedCount& counter, const ShortageFilter& filt
     // A count under way (or kept) goes on; a new one of a kind within one
     // slice is read with its page at once.
     if (!counter.counts(QStringLiteral("wxmx"), QStringLiteral("where ") + sliced))
-        narrow = read_narrow_kind(bounds, sliced, std::max(offset, 0), std::max(page_size, 1), failed);
+        narrow = read_narrow_kind(bounds, dates(QStringLiteral("+m.RQ")) + kind(QStringLiteral("m.")),
+                                  std::max(offset, 0), std::max(page_size, 1), failed);
     if (failed) {
         show_db_error(QStringLiteral("wxmx"), kQueryFailed);
         return {};
@@ -106,17 +146,17 @@ ShortagePage read_shortage_page(SlicedCount& counter, const ShortageFilter& filt
         counter.stop();
     counter.set_id_bounds_sql({bounds});
     // A count that holds no slices reads the page in one statement.
-    SlicedPage read = narrow ? *narrow : read_sliced_page(
+    SlicedPage read = narrow ? std::move(*narrow) : read_sliced_page(
         g_database, counter, QStringLiteral("wxmx"), QStringLiteral("where ") + sliced + QStringLiteral(" order by ID"),
         kLineColumns, std::max(offset, 0), std::max(page_size, 1), spent,
-        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from wxmx where ") + test + kind
+        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from wxmx where ") + dates(QStringLiteral("RQ")) + kind(QString())
             + QStringLiteral(" order by ID limit ?,?"));
     if (!read.ok) {
         show_db_error(QStringLiteral("wxmx"), kQueryFailed);
         return read;
     }
     for (QStringList& row : read.rows)
-        row[5] = quantity_text(std::fabs(text_to_number(row[5])));
+        row[5] = absolute_quantity_text(row[5]);
     return read;
 }
 

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -122,6 +123,19 @@ QString price_expression(const QString& setting)
 QString quantity_text(double value)
 {
     return plain_number_text(round_decimals(value, 6));
+}
+
+QString absolute_quantity_text(const QString& stored)
+{
+    // A whole number of a few digits, as most quantities are stored, is
+    // written as its digits: read and written again it comes out the same.
+    const qsizetype sign = stored.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digits = stored.size() - sign;
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (digits >= 1 && digits <= 9 && (digits == 1 || stored[sign] != QLatin1Char('0'))
+        && std::all_of(stored.begin() + sign, stored.end(), digit))
+        return sign ? stored.mid(1) : stored;
+    return quantity_text(std::fabs(text_to_number(stored)));
 }
 
 // --- stock ledger

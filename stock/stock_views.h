@@ -25,6 +25,9 @@ extern int g_ledger_sort_direction;
 
 // A quantity as the views write it: shortest text, no float noise ("5", "2.5").
 QString quantity_text(double value);
+// A stored quantity's text without its sign, as quantity_text writes the
+// number it reads as (text_to_number).
+QString absolute_quantity_text(const QString& stored);
 
 // --- stock ledger
 

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -533,6 +534,21 @@ TEST_F(StockListTest, window_counts_between_events_and_a_print_finishes_the_coun
         EXPECT_EQ(w.info_label()->text(), QStringLiteral("共计： 4 条  每页显示： 2 条"));
         EXPECT_EQ(w.totals_label()->text(), final_totals);
     }
+}
+
+// A stored quantity shows without its sign exactly as the number it reads
+// as is written, whether or not its text is a plain whole number.
+TEST(AbsoluteQuantityText, is_the_quantity_text_of_the_number_read)
+{
+    for (const char* stored : {"-3", "3", "0", "-0", "-123456789", "999999999", "-1234567890", "12345678901234567",
+                               "-007", "00", "-2.5", "2.50", "-0.0000004", "1e3", "-1.5E+2", "+5", " -4", "12abc",
+                               "-", "", "abc", "--3"}) {
+        const QString text = QString::fromLatin1(stored);
+        EXPECT_EQ(absolute_quantity_text(text).toStdString(),
+                  quantity_text(std::fabs(text_to_number(text))).toStdString())
+            << stored;
+    }
+    EXPECT_EQ(absolute_quantity_text(QStringLiteral("-42")), QStringLiteral("42"));
 }
 
 // A million parts in stock: shown and exported as 1000000, a number the
