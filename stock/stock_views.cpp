@@ -479,7 +479,7 @@ StaffStockPage read_staff_stock_page(SlicedCount& counter, const StaffStockFilte
     const QString key = filter.group_by_staff ? QStringLiteral("YGID") : QStringLiteral("PJID");
     const QString by = filter.group_by_staff ? QStringLiteral(", ygpjkc.PJID") : QString();
     counter.set_grouping({from, key, having, {}, by});
-    const SlicedPage read = read_grouped_page(
+    SlicedPage read = read_grouped_page(
         g_database, counter, QStringLiteral("ygpjkc"), QStringLiteral("where ") + where,
         QStringLiteral("select sum(ygpjkc.Qty) as sl, ygpjkc.PJID, ygpjkc.YGID, pjsj.BH, pjsj.PJCB, pjsj.MC, "
                        "pjsj.XH, pjsj.GG, pjsj.JLDW, (select MC from ygsj where ygsj.ID = ygpjkc.YGID) from ")
@@ -488,8 +488,9 @@ StaffStockPage read_staff_stock_page(SlicedCount& counter, const StaffStockFilte
             + QStringLiteral(" limit ?,?"),
         {}, std::max(offset, 0), std::max(count, 1), spent);
     StaffStockPage page;
-    static_cast<SlicedPage&>(page) = read;
-    if (!read.ok) {
+    // Taken, not copied: the rows rewritten below are then the page's alone.
+    static_cast<SlicedPage&>(page) = std::move(read);
+    if (!page.ok) {
         show_db_error(QString(), QString());
         return page;
     }
