@@ -149,8 +149,8 @@ ShortagePage read_shortage_page(SlicedCount& counter, const ShortageFilter& filt
     SlicedPage read = narrow ? std::move(*narrow) : read_sliced_page(
         g_database, counter, QStringLiteral("wxmx"), QStringLiteral("where ") + sliced + QStringLiteral(" order by ID"),
         kLineColumns, std::max(offset, 0), std::max(page_size, 1), spent,
-        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from wxmx where ") + dates(QStringLiteral("RQ")) + kind(QString())
-            + QStringLiteral(" order by ID limit ?,?"));
+        QStringLiteral("select ") + kJoinedColumns + kJoinedLines + QStringLiteral(" where ")
+            + dates(QStringLiteral("m.RQ")) + kind(QStringLiteral("m.")) + QStringLiteral(" order by m.ID limit ?,?"));
     if (!read.ok) {
         show_db_error(QStringLiteral("wxmx"), kQueryFailed);
         return read;
