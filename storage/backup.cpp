@@ -163,7 +163,7 @@ public:
             registry().erase(id_);
         }
         if (map_)
-            ::munmap(map_, static_cast<size_t>(size_));
+            unmap_in_pieces(map_, size_);
         // Every thread that copied has ended. A handle closed while the
         // program holds a lock on the file keeps its descriptor (so the lock)
         // until that lock goes: the system's file system sees to that.
@@ -297,6 +297,19 @@ public:
 
 private:
     enum class Block : unsigned char { Waiting, Copying, Copied };
+
+    // The check reads nearly every page of the copy through its mapping. Let
+    // go at once, a mapping of a large shop's file (4 GB) holds the process's
+    // memory map for as long as its pages take to let go, about half a
+    // second here, and every other thread that maps or unmaps memory meanwhile
+    // (the window that shows the backup, painting) waits for it: a piece at a
+    // time, none of them waits for more than a piece.
+    static void unmap_in_pieces(char* map, qint64 size)
+    {
+        constexpr qint64 kPiece = qint64(8) << 20;
+        for (qint64 at = 0; at < size; at += kPiece)
+            ::munmap(map + at, static_cast<size_t>(std::min(kPiece, size - at)));
+    }
 
     // Copies a waiting block, the lock let go meanwhile: read through from
     // (the copier's handle), or when null through a handle of the source

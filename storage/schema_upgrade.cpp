@@ -10,6 +10,7 @@
 #include "storage/disk_space.h"
 #include "storage/environment_faults.h"
 #include "storage/id_high_water.h"
+#include "storage/page_prefetch.h"
 #include "storage/quick_search_index.h"
 
 #include <QCryptographicHash>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -854,6 +856,45 @@ bool refill_kept_table_if_it_differs(Connection& db, const QString& table, const
     return ok;
 }
 
+// The tables the gap makes an index on (tables_read_ahead), each read whole
+// by the index's build (a large shop's orders: 430 MB at 800 000), have their
+// rows' pages named to the system ahead of it on a thread of their own
+// (page_prefetch.h), in the order the steps build on them: a file the backup's copy has
+// pushed out of the system's cache is read in large pieces, not a page at a
+// time behind the build. A hint only: the steps read and build the same.
+class TablesReadAhead {
+public:
+    TablesReadAhead(Connection& db, const SchemaGap& gap)
+    {
+        const QStringList tables = tables_read_ahead(gap);
+        std::vector<TablePages> pages;
+        for (const QString& table : tables)
+            if (const TablePages p = table_pages(db, table); p.root > 0)
+                pages.push_back(p);
+        if (pages.empty())
+            return;
+        reading_ = std::thread([this, pages = std::move(pages)] {
+            const std::vector<std::pair<qint64, qint64>> every_row{
+                {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}};
+            for (const TablePages& p : pages)
+                if (!stop_)
+                    prefetch_table_rows(p.path, p.page_size, p.root, every_row, &stop_);
+        });
+    }
+    ~TablesReadAhead()
+    {
+        stop_ = true;
+        if (reading_.joinable())
+            reading_.join();
+    }
+    TablesReadAhead(const TablesReadAhead&) = delete;
+    TablesReadAhead& operator=(const TablesReadAhead&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread reading_;
+};
+
 // The name of a step of the upgrade, as its window shows it.
 QString upgrade_step_name(qsizetype index, qsizetype steps, const QString& table)
 {
@@ -895,6 +936,7 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     // The steps bring up the schema that was compared, not one another process
     // changed meanwhile: only then is the result known to be complete.
     const bool as_compared = gap.schema_cookie >= 0 && schema_cookie(db) == gap.schema_cookie;
+    const TablesReadAhead read_ahead(db, gap);
     for (size_t i = 0; i < gap.steps.size(); ++i) {
         const SchemaGap::Step& step = gap.steps[i];
         running.step(upgrade_step_name(static_cast<qsizetype>(i), steps, step.table));
@@ -970,6 +1012,17 @@ bool mark_schema_if_current(Connection& db)
         return true;
     db.rollback_keeping_error();
     return false;
+}
+
+QStringList tables_read_ahead(const SchemaGap& gap)
+{
+    static const QRegularExpression create_index(QStringLiteral(R"(^\s*CREATE\s+(UNIQUE\s+)?INDEX\s)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (const SchemaGap::Step& step : gap.steps)
+        if (create_index.match(step.sql).hasMatch() && !tables.contains(step.table, Qt::CaseInsensitive))
+            tables << step.table;
+    return tables;
 }
 
 namespace {

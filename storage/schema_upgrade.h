@@ -129,6 +129,11 @@ using UpgradeProgress = std::function<void(const QString& step)>;
 
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr,
                              const UpgradeProgress& progress = {});
+// The tables the upgrade of the gap makes an index on, each once, in the order
+// its steps build on them: an index's build reads its table whole, so the
+// upgrade has the system read their rows' pages ahead of the steps (a hint:
+// what the steps build is the same without it).
+QStringList tables_read_ahead(const SchemaGap& gap);
 
 // A step a subsystem adds to the first start of this program on a file (an
 // older file brought up at the start, or a restored backup of one): it runs on

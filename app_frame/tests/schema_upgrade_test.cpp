@@ -711,6 +711,33 @@ TEST_F(SchemaUpgradeTest, an_index_made_again_under_its_name_on_another_column_i
     EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
 }
 
+// An index's build reads its table whole: the upgrade has the system read the
+// rows of each table it makes an index on ahead of its steps, once a table,
+// in the order the steps build on them; a table whose trigger alone is put
+// back is not read ahead. The upgrade builds what it built without it.
+TEST_F(SchemaUpgradeTest, the_tables_an_upgrade_indexes_are_read_ahead_once_each_in_the_order_it_builds_on_them)
+{
+    g_database.close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "DROP INDEX wxmx_DJID; DROP INDEX wxsj_KID_BH_tail6; DROP INDEX wxsj_BH; "
+                           "DROP TRIGGER ts_xgbj_insert",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(tables_read_ahead(compare_with_shipped_schema(g_database)),
+              (QStringList{QStringLiteral("wxsj"), QStringLiteral("wxmx")}));
+
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    g_database.close();
+    EXPECT_EQ(schema_of(database_file_path()), schema_of(shipped_database_path()));
+}
+
 // The table of the highest IDs refuses another tool's deletes and every write
 // that would lower a mark or make it other than an integer; raising a mark or
 // adding one is no loss. The program's own delete triggers raise the marks as
