@@ -46,20 +46,39 @@ class ListRowFormatter {
 public:
     ListRowFormatter(Connection& db, const QString& table) : db_(db), table_(table) {}
 
-    QString cell(const QString& field, const QString& value)
+    // How a field's cells show: told once per column of a page.
+    enum class Shown { Plain, Staff, Audited, Categories };
+    Shown shown(const QString& field) const
     {
         if (field.compare(QLatin1String("YGID"), Qt::CaseInsensitive) == 0)
+            return Shown::Staff;
+        if (field.compare(QLatin1String("SH"), Qt::CaseInsensitive) == 0)
+            return Shown::Audited;
+        if (table_ == QLatin1String("khsj") && field.compare(QLatin1String("LBMC"), Qt::CaseInsensitive) == 0)
+            return Shown::Categories;
+        return Shown::Plain;
+    }
+
+    QString cell(const QString& field, const QString& value) { return cell(shown(field), value); }
+
+    QString cell(Shown how, const QString& value)
+    {
+        switch (how) {
+        case Shown::Staff:
             return staff_name(value);
-        if (field.compare(QLatin1String("SH"), Qt::CaseInsensitive) == 0) {
+        case Shown::Audited: {
             // "真", and the audited state of documents, show a yes mark.
             const bool yes = value == QStringLiteral("真")
                              || (table_ == QLatin1String("wxsj") && value == QLatin1String("3"));
             return yes ? QStringLiteral("√") : QString();
         }
-        // A partner's categories are stored as names each followed by "#";
-        // the list shows the names.
-        if (table_ == QLatin1String("khsj") && field.compare(QLatin1String("LBMC"), Qt::CaseInsensitive) == 0)
+        case Shown::Categories:
+            // A partner's categories are stored as names each followed by
+            // "#"; the list shows the names.
             return value.split(QLatin1Char('#'), Qt::SkipEmptyParts).join(QStringLiteral("、"));
+        case Shown::Plain:
+            break;
+        }
         return value;
     }
 
@@ -427,6 +446,10 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         if (shown > 0 && shown <= read.size() && grid->rowCount() == 1 + shown && same_columns)
             kept = shown;
         ListRowFormatter format(db, table);
+        QList<ListRowFormatter::Shown> shown_as;
+        shown_as.reserve(field_names.size());
+        for (const QString& field : std::as_const(field_names))
+            shown_as << format.shown(field);
         const double now = business_now();
         for (const QStringList& values : std::as_const(read)) {
             if (rows.size() < kept) {
@@ -440,7 +463,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                                                              value(finished_index), value(cancelled_index), now)
                                       : QString::number(rows.size() + 1));
             for (int c = 1; c < field_names.size(); ++c)
-                row.texts << format.cell(field_names[c], value(field_index[c]));
+                row.texts << format.cell(shown_as[c], value(field_index[c]));
             if (!status_boxes.isEmpty())
                 row.background = state_colour(status_boxes, value(state_index));
             rows << row;

@@ -681,15 +681,23 @@ int RecordSet::column_index(const QString& field) const
 {
     // The names are read at the first lookup by name: most queries are read by
     // column number only, and the short ones would spend more on the names than
-    // on the query.
+    // on the query. Each name is kept as the statement writes it too, for
+    // the same column as its lower case: a row read field by field under
+    // those names finds them without folding each.
     if (names_.isEmpty() && stmt_) {
         const int n = sqlite3_column_count(stmt_);
         for (int i = 0; i < n; ++i) {
-            const QString name = from_gbk(QByteArray(sqlite3_column_name(stmt_, i))).toLower();
-            if (!names_.contains(name))
+            const QString given = from_gbk(QByteArray(sqlite3_column_name(stmt_, i)));
+            const QString name = given.toLower();
+            if (!names_.contains(name)) {
                 names_.insert(name, i);
+                if (given != name)
+                    names_.insert(given, i);
+            }
         }
     }
+    if (const auto it = names_.constFind(field); it != names_.cend())
+        return *it;
     return names_.value(field.toLower(), -1);
 }
 
@@ -901,11 +909,17 @@ Connection::CountState Connection::count_state()
     if (!db_)
         return state;
     state.changes = sqlite3_total_changes64(db_) - changes_no_count_sees_;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
+    // Asked before every slice of every count: the statement is kept, and a
+    // failure leaves the connection's last error as it was.
+    static const QString sql = QStringLiteral("PRAGMA data_version");
+    sqlite3_stmt* stmt = statements_.take(sql).stmt;
+    if (!stmt && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return state;
+    }
+    if (sqlite3_step(stmt) == SQLITE_ROW)
         state.data_version = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
+    release_statement(sql, stmt);
     return state;
 }
 

@@ -31,7 +31,9 @@ IniText read_lines(const QString& path)
 {
     IniText ini;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Read straight into the text: a buffered read would take a buffer far
+    // larger than the file first, for every setting a window asks.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return ini;
     ini.original = f.readAll();
     const QByteArray& all = ini.original;

@@ -561,6 +561,10 @@ QString quick_search_candidates(Connection& db, const QString& text, bool fillin
     // unless the caller reads only those through it.
     if (!chars || (!filling && !quick_search_index_ready(db)))
         return {};
+    // The index is asked hundreds of times for a short text (each key in
+    // each window): in one read transaction, rather than a lock taken and
+    // let go around every statement.
+    const Connection::ReadAsOne one_read(db);
     // A key in more than a quarter of the orders is common: its count is
     // not finished when racing the others, nor is it tested on each candidate.
     const std::optional<IdRange> ids = read_id_range(db.handle(), QStringLiteral("wxsj"));

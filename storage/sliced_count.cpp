@@ -1374,14 +1374,15 @@ bool read_rows_by_ids(Connection& db, const QString& table, const QString& colum
     read.clear();
     if (ids.isEmpty())
         return true;
-    QStringList listed;
-    listed.reserve(ids.size());
+    // The IDs bound as one list: one statement, kept, serves every page of
+    // the list.
+    QByteArray listed = "[";
     for (const qint64 id : ids)
-        listed << QString::number(id);
-    sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ID,") + columns + QStringLiteral(" from ") + table
-                                        + QStringLiteral(" where ID in (") + listed.join(QLatin1Char(','))
-                                        + QLatin1Char(')'),
-                                    {});
+        listed.append(QByteArray::number(id)).append(',');
+    listed.back() = ']';
+    const QString sql = QStringLiteral("select ID,") + columns + QStringLiteral(" from ") + table
+                        + QStringLiteral(" where ID in (select value from json_each(?))");
+    sqlite3_stmt* stmt = db.take_statement(sql, {QString::fromLatin1(listed)});
     if (!stmt)
         return false;
     QHash<qint64, QStringList> rows;
@@ -1397,7 +1398,7 @@ bool read_rows_by_ids(Connection& db, const QString& table, const QString& colum
     }
     if (rc != SQLITE_DONE)
         db.take_error();
-    sqlite3_finalize(stmt);
+    db.release_statement(sql, stmt);
     if (rc != SQLITE_DONE)
         return false;
     // The count noted them in an unchanged database: each is there.
