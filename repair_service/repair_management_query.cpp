@@ -31,15 +31,47 @@ namespace {
 
 const QString kAnd = QStringLiteral(" and ");
 
+// The like terms of a search's fields, and the texts of those on columns the
+// quick-search index holds: the candidates of the text of fewest orders
+// narrow the search (the like terms still decide).
+struct LikeTerms {
+    QStringList terms;
+    QStringList indexed;
+    // A text of a term that stands apart in the condition (and'ed with it).
+    void index_text(const QStringList& columns, const QString& text)
+    {
+        const QStringList& held = quick_search_columns();
+        if (!text.isEmpty()
+            && std::all_of(columns.begin(), columns.end(), [&](const QString& c) { return held.contains(c); }))
+            indexed << text;
+    }
+    // The terms joined by "and", narrowed.
+    QString narrowed() const
+    {
+        return quick_search_narrowed(g_database, indexed, terms.join(kAnd));
+    }
+};
+
 // " and COLUMN like '%text%' escape '\'" when the text is not empty.
-void add_like(QStringList& terms, const QString& column, const QString& text)
+void add_like(LikeTerms& terms, const QString& column, const QString& text)
 {
-    if (!text.isEmpty())
-        terms << column + QStringLiteral(" like ") + like_contains(text);
+    if (text.isEmpty())
+        return;
+    terms.terms << column + QStringLiteral(" like ") + like_contains(text);
+    terms.index_text({column}, text);
+}
+
+// The text in any of the columns ("(A like .. or B like ..)").
+void add_like_any(LikeTerms& terms, const QStringList& columns, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    terms.terms << any_column_contains(columns, text);
+    terms.index_text(columns, text);
 }
 
 // The appliance, number, repairman and warranty terms both lists search.
-void add_order_terms(QStringList& terms, const QString& brand, const QString& model, const QString& number,
+void add_order_terms(LikeTerms& terms, const QString& brand, const QString& model, const QString& number,
                      const QString& repairman, const QString& warranty, const QString& serial, const QString& category)
 {
     add_like(terms, QStringLiteral("DQPP"), brand);
@@ -79,19 +111,10 @@ QString minute_text(DateTime value)
 
 QString repair_quick_search_condition(const QString& text)
 {
-    // While the index is being filled, the orders it holds already are
-    // searched through it, and only those past them by the scan: the bound
-    // is taken now and kept by the search's count and pages.
-    const bool whole = quick_search_index_ready(g_database);
-    const std::optional<qint64> filled = whole ? std::nullopt : quick_search_filled_through(g_database);
-    const QString candidates = whole || filled ? quick_search_candidates(g_database, text, !whole) : QString();
-    if (candidates.isEmpty())
-        return any_column_contains(quick_search_columns(), text);
     // The candidates' test, made on each row a count reads, in one call.
     const QString at_once = any_column_contains_at_once(quick_search_columns(), text);
-    const QString indexed =
-        QLatin1Char('(') + candidates + kAnd + quick_search_candidate_test(text, at_once) + QLatin1Char(')');
-    return whole ? indexed : quick_search_split(*filled, indexed, any_column_contains(quick_search_columns(), text));
+    return quick_search_narrowed(g_database, {text}, any_column_contains(quick_search_columns(), text),
+                                 quick_search_candidate_test(text, at_once));
 }
 
 QString repair_state_clause(const QStringList& states)
@@ -125,17 +148,19 @@ QString repair_search_condition(const RepairSearch& s)
         if (!s.quick_text.isEmpty())
             text_part = repair_quick_search_condition(s.quick_text);
     } else {
-        QStringList terms;
+        LikeTerms terms;
         add_like(terms, QStringLiteral("KHXM"), s.customer);
-        if (!s.phone.isEmpty())
-            terms << QStringLiteral("(GDDH like ") + like_contains(s.phone) + QStringLiteral(" or YDDH like ")
-                         + like_contains(s.phone) + QLatin1Char(')');
+        add_like_any(terms, {QStringLiteral("GDDH"), QStringLiteral("YDDH")}, s.phone);
         add_like(terms, QStringLiteral("LXDZ"), s.address);
         add_order_terms(terms, s.brand, s.model, s.number, s.repairman, s.warranty, s.serial, s.category);
         add_like(terms, QStringLiteral("XXLY"), s.source);
         add_like(terms, QStringLiteral("DJLX"), s.doc_type);
         add_like(terms, QStringLiteral("KHLX"), s.service_type);
-        text_part = terms.join(kAnd);
+        // The custom field's term keeps its place after the kind; its text
+        // may narrow the search all the same.
+        if (!s.custom_column.isEmpty() && !s.custom_text.trimmed().isEmpty())
+            terms.index_text({s.custom_column}, s.custom_text);
+        text_part = terms.narrowed();
     }
     QString where = text_part;
     if (s.own_orders_only)
@@ -335,14 +360,16 @@ QString encode_answer_code(const AnswerGrades& grades)
 
 QString followup_search_condition(const FollowupSearch& s)
 {
-    QStringList terms{QStringLiteral("KID = '1'"), QStringLiteral("coalesce(HHZT, '') <> '取消'")};
+    LikeTerms terms;
     add_like(terms, QStringLiteral("KHXM"), s.customer);
     add_like(terms, QStringLiteral("GDDH"), s.phone);
     add_like(terms, QStringLiteral("YDDH"), s.mobile);
     add_order_terms(terms, s.brand, s.model, s.number, s.repairman, s.warranty, s.serial, s.category);
     if (!s.custom_column.isEmpty())
         add_like(terms, s.custom_column, s.custom_text);
-    QString where = terms.join(kAnd);
+    QString where = QStringLiteral("KID = '1' and coalesce(HHZT, '') <> '取消'");
+    if (!terms.terms.isEmpty())
+        where += kAnd + terms.narrowed();
     if (s.own_orders_only)
         where += kAnd + own_orders_condition(s.operator_id, s.operator_name);
     if (s.date_range)

@@ -16,6 +16,7 @@
 #include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/sliced_count.h"
+#include "storage/quick_search_index.h"
 #include "storage/sliced_page.h"
 
 #include <QDate>
@@ -80,10 +81,17 @@ std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
     }
     if (filter.expanded) {
         // An empty text matches every document, also one whose column is empty.
+        // The quick-search index holds both columns of every document: the
+        // candidates of the rarer text narrow the count (the like tests decide).
+        QStringList likes;
         if (!filter.remark.isEmpty())
-            condition += QStringLiteral(" and BZ like ") + like_contains(filter.remark);
+            likes << QStringLiteral("BZ like ") + like_contains(filter.remark);
         if (!filter.number.isEmpty())
-            condition += QStringLiteral(" and BH like ") + like_contains(filter.number);
+            likes << QStringLiteral("BH like ") + like_contains(filter.number);
+        if (!likes.isEmpty())
+            condition += QStringLiteral(" and ")
+                         + quick_search_narrowed(g_database, {filter.remark, filter.number},
+                                                 likes.join(QStringLiteral(" and ")));
         if (is_record_id(filter.salesman_id))
             condition += QStringLiteral(" and YGID = ") + sql_text(filter.salesman_id);
         if (filter.audit_index == 1)

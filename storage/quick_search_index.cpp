@@ -554,8 +554,11 @@ const QStringList& quick_search_columns()
     return columns;
 }
 
-QString quick_search_candidates(Connection& db, const QString& text, bool filling)
+QString quick_search_candidates(Connection& db, const QString& text, bool filling, qint64* estimate)
 {
+    qint64 told = 0;
+    if (!estimate)
+        estimate = &told;
     const std::optional<std::vector<qint64>> chars = literal_characters(text);
     // An index still being filled holds some orders only: the plain road,
     // unless the caller reads only those through it.
@@ -600,8 +603,10 @@ QString quick_search_candidates(Connection& db, const QString& text, bool fillin
             const double per_order = g_common_key_rows > 0 ? 0.0 : sampled_rows_per_order(db, keys, orders);
             if (per_order < 0 || per_order >= kScannedRowsPerOrder)
                 return {};
+            *estimate = orders;
             return tested_keys(keys, KeyRange{from, to});
         }
+        *estimate = static_cast<qint64>(many.number(0));
         return QStringLiteral("ID in (select ID ") + kRangeList + QStringLiteral("GRAM in (") + key_list(keys)
                + QLatin1Char(')') + unlisted_keys_orders(keys, {from, to}) + kNotedOrders;
     }
@@ -623,8 +628,10 @@ QString quick_search_candidates(Connection& db, const QString& text, bool fillin
             RecordSet trial(db);
             if (!trial.open(walked_orders(grams, g_walk_steps)) || !trial.next())
                 return {};
-            if (static_cast<qint64>(trial.number(0)) <= g_walk_steps)
+            if (static_cast<qint64>(trial.number(0)) <= g_walk_steps) {
+                *estimate = static_cast<qint64>(trial.number(0));
                 return QStringLiteral("ID in (") + walked_orders(grams) + kNotedOrders;
+            }
         }
     }
     // Orders holding every key of the literal: those of its rarest key, each
@@ -648,9 +655,12 @@ QString quick_search_candidates(Connection& db, const QString& text, bool fillin
         });
         // Even the rarest key in a good share of the orders: its orders are
         // tested one by one rather than listed.
-        if (counted.front().estimate(orders) >= limit)
+        if (counted.front().estimate(orders) >= limit) {
+            *estimate = counted.front().estimate(orders);
             return tested_keys({counted.front().key});
+        }
     }
+    *estimate = counted.front().estimate(orders);
     QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().key);
     // A key in more than the limit's worth of orders (one that every order
     // number holds, say) would cost its look-up for each candidate and leave
@@ -670,6 +680,38 @@ QString quick_search_candidates(Connection& db, const QString& text, bool fillin
         ++tested;
     }
     return sql + kNotedOrders;
+}
+
+QString quick_search_narrowed(Connection& db, const QStringList& texts, const QString& scan, const QString& test)
+{
+    // While the index is being filled, the orders it holds already are
+    // searched through it, and only those past them by the scan: the bound
+    // is taken now and kept by the search's count and pages.
+    const bool whole = quick_search_index_ready(db);
+    const std::optional<qint64> filled = whole ? std::nullopt : quick_search_filled_through(db);
+    if (!whole && !filled)
+        return scan;
+    QString narrowest;
+    qint64 fewest = std::numeric_limits<qint64>::max();
+    QStringList asked;
+    for (const QString& text : texts) {
+        if (text.isEmpty() || asked.contains(text))
+            continue;
+        asked << text;
+        qint64 orders = std::numeric_limits<qint64>::max();
+        const QString candidates = quick_search_candidates(db, text, !whole, &orders);
+        if (!candidates.isEmpty() && (narrowest.isEmpty() || orders < fewest)) {
+            narrowest = candidates;
+            fewest = orders;
+        }
+    }
+    if (narrowest.isEmpty())
+        return scan;
+    // A search whose only text term stands elsewhere in its condition.
+    const QString plain = scan.isEmpty() ? QStringLiteral("1") : scan;
+    const QString indexed = QLatin1Char('(') + narrowest + QStringLiteral(" and ") + (test.isEmpty() ? plain : test)
+                            + QLatin1Char(')');
+    return whole ? indexed : quick_search_split(*filled, indexed, plain);
 }
 
 QString quick_search_candidate_test(const QString& text, const QString& scan)

@@ -58,7 +58,23 @@ const QStringList& quick_search_columns();
 // While the index is being filled (`filling`), those of the orders it holds
 // already: the caller reads only the orders up to the highest filled through
 // them (quick_search_split).
-QString quick_search_candidates(Connection& db, const QString& text, bool filling = false);
+// `orders`, when given, is told about how many orders the candidates are
+// (counted as far as the choice of them did: the rows of the keys listed,
+// the steps of a walk, the driving key's orders), to tell which of several
+// texts narrows a search most.
+QString quick_search_candidates(Connection& db, const QString& text, bool filling = false, qint64* orders = nullptr);
+
+// A search's test (`scan`) holding, among its terms joined by "and", like
+// tests of the texts on columns the index holds (any of them: the index holds
+// the keys of the fifteen together), narrowed by the candidates of the text
+// of fewest: "(candidates and test)", `test` the candidates' test (empty: the
+// scan itself; the quick search's own makes more of the index). While the
+// index is being filled it is read as the quick search reads it: the orders
+// up to the highest filled through the candidates, those past it by the scan
+// (quick_search_split). The scan as it is where no text narrows (no index
+// ready or filled yet, every text too short or too common: the quick search
+// would scan). The like tests still decide, so the orders are the scan's.
+QString quick_search_narrowed(Connection& db, const QStringList& texts, const QString& scan, const QString& test = {});
 
 // The test the candidates of quick_search_candidates still need to be the
 // orders whose texts hold the text: the like scan of the columns (`scan`);

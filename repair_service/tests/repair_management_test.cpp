@@ -16,10 +16,13 @@
 #include "repair_intake/repair_order_window.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_management_window.h"
+#include "storage/codec.h"
 #include "storage/database.h"
+#include "storage/gbk_like.h"
 #include "storage/ini_file.h"
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
+#include "storage/sliced_count.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -1726,4 +1729,168 @@ TEST_F(CountingListTest, a_kept_count_without_its_slices_reads_its_page_within_a
         EXPECT_EQ(kept, all.size());
     }
     g_repair_list_order = QString::fromLatin1(kRepairOrderAscending);
+}
+
+namespace {
+
+// A shop whose serial numbers (JH1) the quick-search index holds: "SN" and a
+// number in every order, a rare one in two orders (and in the note, BZ, of a
+// few others, which the serial's term does not find), "AB77" in sixty.
+class AdvancedSearchTest : public CountingListTest {
+protected:
+    void SetUp() override
+    {
+        CountingListTest::SetUp();
+        exec(QStringLiteral("update wxsj set JH1 = 'SN' || (ID * 7 % 1000), BZ = case when ID % 500 = 7 then "
+                            "'SN5555' end"));
+        exec(QStringLiteral("update wxsj set JH1 = 'SN5555-' || ID where ID in (1234, 2468)"));
+        exec(QStringLiteral("update wxsj set JH1 = JH1 || 'AB77' where ID % 50 = 1"));
+        ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    }
+    void TearDown() override
+    {
+        g_repair_list_order = QString::fromLatin1(kRepairOrderAscending);
+        CountingListTest::TearDown();
+    }
+    // 高级搜索 with the fields given (object name, text), its count afresh.
+    std::unique_ptr<RepairManagementWindow> advanced_search(const std::vector<std::pair<QString, QString>>& fields)
+    {
+        g_database.forget_counts();
+        auto list = open_list();
+        for (QCheckBox* box : list->state_boxes())
+            box->setChecked(false);
+        if (list->findChild<QWidget*>(QStringLiteral("外形框2"))->height() == 0)
+            list->toggle_advanced_search();
+        for (const auto& [name, text] : fields)
+            list->findChild<QLineEdit*>(name)->setText(text);
+        list->search_repair_orders();
+        return list;
+    }
+    // The orders of kind 1 whose serial holds the text, in the list's order.
+    static QStringList serial_ids(const QString& text, bool newest_first)
+    {
+        RecordSet rs;
+        QStringList ids;
+        if (rs.open(QStringLiteral("select ID from wxsj where JH1 like ") + like_contains(text)
+                    + QStringLiteral(" and KID = '1' order by ID") + (newest_first ? " desc" : "")))
+            while (rs.next())
+                ids << rs.text(0);
+        return ids;
+    }
+};
+
+// Counts the like tests of one pattern the connection makes, the others
+// answered as ever: one for each row a count or a page reads the serial of.
+class LikeTestsCounted {
+public:
+    explicit LikeTestsCounted(const QString& text)
+        : pattern_(to_gbk(QLatin1Char('%') + text + QLatin1Char('%')))
+    {
+        sqlite3_create_function(g_database.handle(), "like", 3, SQLITE_UTF8, this, &LikeTestsCounted::like, nullptr,
+                                nullptr);
+    }
+    ~LikeTestsCounted() { register_gbk_like(g_database.handle()); }
+    qint64 tests() const { return tests_; }
+
+private:
+    static void like(sqlite3_context* ctx, int, sqlite3_value** argv)
+    {
+        auto* self = static_cast<LikeTestsCounted*>(sqlite3_user_data(ctx));
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+            return;
+        const auto bytes = [](sqlite3_value* v) {
+            return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+        };
+        const QByteArray pattern = bytes(argv[0]);
+        self->tests_ += pattern == self->pattern_;
+        const QByteArray escape = bytes(argv[2]);
+        sqlite3_result_int(ctx, gbk_like_match(pattern, bytes(argv[1]), escape.isEmpty() ? -1 : escape[0]));
+    }
+    QByteArray pattern_;
+    qint64 tests_ = 0;
+};
+
+} // namespace
+
+// 高级搜索 机号, oldest first and newest first, for a rare serial, one of
+// sixty orders, a common one, and texts too short for the index (a digit
+// in every serial several times over): with the index up to date, with
+// orders saved since (noted, one gaining the rare serial, a new one holding
+// it), and while it is filled (half the orders). Each count, its sums and
+// its first two pages are those of the plain scan of the serials.
+TEST_F(AdvancedSearchTest, a_serial_counts_and_pages_as_the_plain_scan_however_the_index_stands)
+{
+    const char* const texts[] = {"SN5555", "AB77", "SN1", "SN", "5"};
+    for (const char* state : {"up to date", "noted", "half filled"}) {
+        if (QLatin1String(state) == QLatin1String("noted")) {
+            exec(QStringLiteral("update wxsj set JH1 = 'x-SN5555' where ID = 101"));
+            exec(QStringLiteral("insert into wxsj (KID, HHZT, JH1, JCF, HJJE) values ('1', '在修', 'SN5555AB77', 3, 3)"));
+            ASSERT_EQ(count(QStringLiteral("select count(*) from wxsj_cx_dd")), 2);
+        } else if (QLatin1String(state) == QLatin1String("half filled")) {
+            for (const QString& sql : quick_search_fill_later_sql())
+                exec(sql);
+            while (quick_search_filled_through(g_database).value_or(0) < 1500)
+                ASSERT_FALSE(fill_quick_search_slice(g_database, 256).failed) << g_database.last_error().toStdString();
+            ASSERT_FALSE(quick_search_index_ready(g_database));
+        }
+        for (const bool newest_first : {false, true}) {
+            write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("排序(倒序)"),
+                      newest_first ? QStringLiteral("真") : QString());
+            for (const char* text : texts) {
+                SCOPED_TRACE(std::string(state) + ", " + text + (newest_first ? ", newest first" : ""));
+                const QStringList all = serial_ids(QString::fromUtf8(text), newest_first);
+                ASSERT_FALSE(all.isEmpty());
+                auto list = advanced_search({{QStringLiteral("机号编辑框"), QString::fromUtf8(text)}});
+                if (QLatin1String(text) == QLatin1String("SN5555"))
+                    EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx")));
+                ASSERT_TRUE(count_to_the_end(list.get()));
+                EXPECT_EQ(shown_totals(list.get()),
+                          plain_totals(QStringLiteral("where JH1 like ") + like_contains(QString::fromUtf8(text))
+                                       + QStringLiteral(" and KID = '1'")));
+                EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+                if (all.size() > 40) {
+                    list->next_page();
+                    ASSERT_TRUE(count_to_the_end(list.get()));
+                    EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
+                }
+            }
+        }
+    }
+}
+
+// A rare serial with a common name (a third of the orders): the count and
+// the page read the rows of the serial's candidates alone (the orders whose
+// texts hold it), not those of every order nor of the name's candidates; the
+// follow-up list's search of the serial reads them alone too.
+TEST_F(AdvancedSearchTest, a_rare_serials_count_reads_only_its_candidates_rows)
+{
+    const QString text = QStringLiteral("SN5555");
+    const qint64 candidates = count(QStringLiteral("select count(*) from wxsj where ")
+                                    + any_column_contains(quick_search_columns(), text));
+    ASSERT_LT(candidates, 20);
+    qint64 read = 0;
+    {
+        LikeTestsCounted tests(text);
+        auto list = advanced_search({{QStringLiteral("客户名称编辑框"), QStringLiteral("王")},
+                                     {QStringLiteral("机号编辑框"), text}});
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_totals(list.get()).first(), QStringLiteral("共计：%1条").arg(count(
+            QStringLiteral("select count(*) from wxsj where KID = '1' and KHXM like '%王%' and JH1 like '%SN5555%'"))));
+        read = tests.tests();
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_LE(read, 2 * candidates);
+
+    FollowupSearch f;
+    f.serial = text;
+    f.results = {QStringLiteral("未回访")};
+    const QString condition = followup_search_condition(f);
+    EXPECT_TRUE(condition.contains(QStringLiteral("wxsj_cx")));
+    LikeTestsCounted tests(text);
+    SlicedCount counter(g_database);
+    ASSERT_TRUE(counter.start(QStringLiteral("wxsj"), QStringLiteral("where ") + condition));
+    ASSERT_TRUE(counter.read_to_end());
+    EXPECT_EQ(counter.count(), count(QStringLiteral("select count(*) from wxsj where KID = '1' and JH1 like "
+                                                    "'%SN5555%' and coalesce(HHZT, '') <> '取消'")));
+    EXPECT_LE(tests.tests(), 2 * candidates);
 }

@@ -19,6 +19,7 @@
 #include "statistics/statistics_reports.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
+#include "storage/quick_search_index.h"
 #include "storage/sliced_count.h"
 
 #include <QAction>
@@ -149,6 +150,53 @@ TEST_F(StatisticsWindows, document_query_lists_pages_and_offers_its_menu)
     w.unaudit_current_document();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("未审核单据，不需反审核！"));
     g_page_size = 500;
+}
+
+// A remark and a number typed in the expanded panel, with the quick-search
+// index up to date but for a document saved since: the condition is narrowed
+// by the candidates of the rarer text, and its documents and count are those
+// of the plain like tests of the period.
+TEST_F(StatisticsWindows, document_query_narrows_a_remark_and_number_by_the_quick_search_index)
+{
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                        "insert into wxsj (KID, BH, RQ, SH, HJJE, BCJS, BY2, BZ) select case when i % 4 = 0 then '2' "
+                        "else '3' end, 'D' || i, '2026-03-0' || (1 + i % 7), '3', i, 5, 'F', case when i % 97 = 0 "
+                        "then '退货R77-' || i else '普通备注' end from n"));
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    exec(QStringLiteral("update wxsj set BZ = 'R77补' where BH = 'D3'"));
+    const struct {
+        const char* remark;
+        const char* number;
+    } cases[] = {{"R77", ""}, {"R77", "D38"}, {"备注", "D29"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.remark) + " " + c.number);
+        DocumentQueryFilter f;
+        f.from_date = QStringLiteral("2026-03-01");
+        f.to_date = QStringLiteral("2026-03-05");
+        f.expanded = true;
+        f.remark = QString::fromUtf8(c.remark);
+        f.number = QString::fromUtf8(c.number);
+        const std::optional<QString> condition = build_document_query(f);
+        ASSERT_TRUE(condition);
+        EXPECT_TRUE(condition->contains(QStringLiteral("wxsj_cx"))) << condition->toStdString();
+        const QString plain = QStringLiteral("RQ>='2026-03-01' and RQ<='2026-03-05 23:59' and BZ like ")
+                              + like_contains(f.remark)
+                              + (f.number.isEmpty() ? QString() : QStringLiteral(" and BH like ") + like_contains(f.number));
+        const auto ids = [](const QString& test) {
+            RecordSet rs;
+            QStringList found;
+            if (rs.open(QStringLiteral("select ID from wxsj where ") + test + QStringLiteral(" order by ID")))
+                while (rs.next())
+                    found << rs.text(0);
+            return found;
+        };
+        ASSERT_FALSE(ids(plain).isEmpty());
+        EXPECT_EQ(ids(*condition), ids(plain));
+        SlicedCount counter(g_database);
+        ASSERT_TRUE(counter.start(QStringLiteral("wxsj"), QStringLiteral("where ") + *condition));
+        ASSERT_TRUE(counter.read_to_end());
+        EXPECT_EQ(counter.count(), ids(plain).size());
+    }
 }
 
 // Many documents, counted in narrow slices between events: the page shows
