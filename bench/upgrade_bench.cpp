@@ -14,6 +14,10 @@
 // filler sizes them): the longest slice, the slices over 50 ms and which
 // filling each belonged to (the day sums, the index, the keys set aside).
 // KORVEL_UPGRADE_LOGIN_ONLY=1 leaves that out (minutes on the large shop).
+// KORVEL_UPGRADE_KEEP names where the file of the last run goes once brought
+// up and filled (a file of that name is never written over): a large shop
+// cached for an earlier schema is made one of this schema by the program's
+// own road, its schema's mark the program's, without building it anew.
 //
 // BM_start_up_backup holds the backup alone against that plain copy, fairly:
 // each side reads a fresh copy of the earlier release's file, dropped from
@@ -355,6 +359,11 @@ void BM_start_up_upgrade(benchmark::State& state)
         fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         g_database.close();
+        const QString keep = qEnvironmentVariable("KORVEL_UPGRADE_KEEP");
+        if (!keep.isEmpty() && (QFile::exists(keep) || !QFile::rename(database_file_path(), keep))) {
+            state.SkipWithError("cannot keep the file brought up where KORVEL_UPGRADE_KEEP names");
+            return;
+        }
         state.ResumeTiming();
     }
     std::map<QString, TimedStep> by_table;

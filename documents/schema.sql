@@ -124,9 +124,11 @@ END;
 -- The repair list's pages of a kind in some states, in order: the state is
 -- tested in the index, so that a page far down steps over the orders before it
 -- without reading their rows. The order number rides along: a quick search of
--- a text the number holds ("wx202") counts such orders without their rows.
--- (It replaces wxsj_KID_ID_HHZT, which an upgrade drops.)
-CREATE INDEX wxsj_KID_ID_HHZT_BH ON wxsj(KID, ID, HHZT, BH);
+-- a text the number holds ("wx202") counts such orders without their rows. So
+-- does the visit's result: the follow-up list counts the orders of a result
+-- from the index alone and reads the rows of its page only.
+-- (It replaces wxsj_KID_ID_HHZT and wxsj_KID_ID_HHZT_BH, which an upgrade drops.)
+CREATE INDEX wxsj_KID_ID_HHZT_BH_HFJG ON wxsj(KID, ID, HHZT, BH, HFJG);
 
 -- Date-ranged statistics: a kind's documents by date and by finish date.
 CREATE INDEX wxsj_KID_RQ ON wxsj(KID, RQ);

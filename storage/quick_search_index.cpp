@@ -99,7 +99,7 @@ const QString kKeysRange = QStringLiteral("quick_search_keys(ID, ?1, ?2, ");
 // prefix is in most orders) is counted without reading its row.
 const QString kNumberColumn = QStringLiteral("BH");
 const QString kNumberFirst = QStringLiteral("((") + kNumberColumn + QStringLiteral(" like ");
-const QString kNumberIndex = QStringLiteral("wxsj_KID_ID_HHZT_BH");
+const QString kNumberIndex = QString::fromLatin1(kKindOrderIndex);
 
 // The orders holding every one of two or more keys, as the select of a
 // recursive query that walks the keys' lists of IDs together: each step finds
@@ -810,7 +810,7 @@ bool has_number_index(Connection& db)
                                   "(select group_concat(name, ',') from (select name from pragma_index_info(?1) "
                                   "order by seqno))"),
                    {kNumberIndex})
-           && rs.next() && rs.text(0) == QLatin1String("wxsj") && rs.text(1) == QLatin1String("KID,ID,HHZT,BH");
+           && rs.next() && rs.text(0) == QLatin1String("wxsj") && rs.text(1) == QLatin1String("KID,ID,HHZT,BH,HFJG");
 }
 
 // The driving key's orders a count samples, from the first on.

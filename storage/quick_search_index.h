@@ -34,6 +34,9 @@ inline constexpr const char* kQuickSearchPendingTable = "wxsj_cx_dd";
 inline constexpr const char* kQuickSearchFillingTable = "wxsj_cx_tc";
 // The keys an upgrade set aside, deleted in slices once the index is whole.
 inline constexpr const char* kQuickSearchSetAsideTable = "wxsj_cx_jj";
+// The index of the orders by kind and ID, then state, number and the visit's
+// result: a count of a kind tests those in it without reading the rows.
+inline constexpr const char* kKindOrderIndex = "wxsj_KID_ID_HHZT_BH_HFJG";
 
 // The columns the quick search tests, in the order of its like terms.
 const QStringList& quick_search_columns();

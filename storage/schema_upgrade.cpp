@@ -621,9 +621,9 @@ SchemaGap compare_with_shipped_schema(Connection& db)
     gap.schema_cookie = cookie;
     if (!gap.missing_business_tables.isEmpty())
         return gap;
-    // Indexes of earlier releases that a wider one of this release serves in
-    // their place: dropped once that one is made (kept, they would cost every
-    // write and could lead the planner off the wider one). Triggers of earlier
+    // Indexes an earlier program made that a wider one of this release serves
+    // in their place: dropped once that one is made (kept, they would cost
+    // every write and could lead the planner off the wider one). Triggers of earlier
     // releases that keep what this one no longer keeps (the day sums' cost of
     // a line by its part's purchase price, with the index they found the
     // lines by): dropped, so that they write nothing more.
@@ -633,6 +633,7 @@ SchemaGap compare_with_shipped_schema(Connection& db)
         const char* table;
     };
     static const Retired retired[] = {{"index", "wxsj_KID_ID_HHZT", "wxsj"},
+                                      {"index", "wxsj_KID_ID_HHZT_BH", "wxsj"},
                                       {"index", "wxmx_PJID_odd", "wxmx"},
                                       {"trigger", "wxsj_rhz_pjsj_insert", "pjsj"},
                                       {"trigger", "wxsj_rhz_pjsj_update", "pjsj"},

@@ -116,9 +116,9 @@ qint64 coarse_clock_ns()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The index of the orders by kind and ID (then state and number), which a
-// count of a quick search looks each candidate's kind up in.
-const QString kKindIndex = QStringLiteral("wxsj_KID_ID_HHZT_BH");
+// The index of the orders by kind and ID, which a count of a quick search
+// looks each candidate's kind up in.
+const QString kKindIndex = QString::fromLatin1(kKindOrderIndex);
 
 // Whether the text ends with the word (standing alone), spaces aside.
 bool ends_with_word(const QString& text, QLatin1String word)

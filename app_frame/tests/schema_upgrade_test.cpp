@@ -812,7 +812,7 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
     for (const SchemaGap::Step& step : gap.steps)
         if (step.sql.contains(QLatin1String("wxsj_KID_ID_HHZT")))
             indexes << step.sql.section(QLatin1Char(' '), 0, 2);
-    EXPECT_EQ(indexes, (QStringList{QStringLiteral("CREATE INDEX wxsj_KID_ID_HHZT_BH"),
+    EXPECT_EQ(indexes, (QStringList{QStringLiteral("CREATE INDEX wxsj_KID_ID_HHZT_BH_HFJG"),
                                     QStringLiteral("DROP INDEX \"wxsj_KID_ID_HHZT\"")}));
     QStringList added;
     for (const SchemaGap::Step& step : gap.steps)
@@ -834,6 +834,38 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
     // The change stamp of the write guard starts at 0 on every older record.
     EXPECT_EQ(value_in(older, QStringLiteral("select group_concat(XGBJ) from wxsj")), QStringLiteral("0"));
     EXPECT_EQ(value_in(older, QStringLiteral("select group_concat(XGBJ) from ts")), QStringLiteral("0"));
+}
+
+// A file of this generation with the index of the orders by kind and ID as
+// an earlier build of this release made it (without the visit's result): the
+// start makes the wider one and drops that one, one index built, and marks
+// the file.
+TEST_F(SchemaUpgradeTest, the_kinds_index_of_an_earlier_build_gives_way_to_the_wider_one_at_the_start)
+{
+    const QStringList shipped = schema_of(database_file_path());
+    g_database.close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "DROP INDEX wxsj_KID_ID_HHZT_BH_HFJG; "
+                           "CREATE INDEX wxsj_KID_ID_HHZT_BH ON wxsj(KID, ID, HHZT, BH)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    QStringList indexes;
+    for (const SchemaGap::Step& step : compare_with_shipped_schema(g_database).steps)
+        if (step.sql.contains(QLatin1String("INDEX")))
+            indexes << step.sql;
+    EXPECT_EQ(indexes, (QStringList{QStringLiteral("CREATE INDEX wxsj_KID_ID_HHZT_BH_HFJG ON wxsj(KID, ID, HHZT, BH, HFJG)"),
+                                    QStringLiteral("DROP INDEX \"wxsj_KID_ID_HHZT_BH\"")}));
+
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(schema_of(database_file_path()), shipped);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_TRUE(schema_marked_current(g_database));
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
 }
 
 TEST_F(SchemaUpgradeTest, start_up_brings_an_older_database_up_after_a_dated_backup_once)

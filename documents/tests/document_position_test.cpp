@@ -89,7 +89,7 @@ TEST_F(DocumentPositionTest, a_step_reads_the_neighbour_by_id_and_counts_nothing
         // The kind's index, or the one of kind, ID and state the repair list pages by.
         for (const QString& plan : plans)
             EXPECT_TRUE(plan.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID (KID=? AND rowid"))
-                        || plan.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID_ID_HHZT_BH (KID=? AND ID")))
+                        || plan.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID_ID_HHZT_BH_HFJG (KID=? AND ID")))
                 << plan.toStdString();
         EXPECT_LT(statement_steps([&] {
                       DocumentPlace again{QStringLiteral("2"), QLatin1String(from)};

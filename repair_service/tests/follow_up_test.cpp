@@ -6,6 +6,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/list_counts.h"
+#include "documents/tests/query_plans.h"
 #include "formats/xls_reader.h"
 #include "repair_service/follow_up_windows.h"
 #include "repair_service/repair_management_query.h"
@@ -364,6 +365,49 @@ TEST_F(FollowUpCountingTest, a_visit_saved_while_counting_counts_again)
     ASSERT_TRUE(count_to_the_end(w));
     EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 844条  第 1/22页   每页显示： 40"));
     EXPECT_EQ(listed_ids(w.grid()), plain_ids(false).mid(0, 40));
+}
+
+// The count of a result, oldest or newest first, reads the index of the
+// orders by kind and ID alone (the state and the visit's result are in it):
+// no slice reads an order's row. Its total is the plain scan's.
+TEST_F(FollowUpCountingTest, a_results_count_equals_the_plain_scan_and_its_slices_read_no_row)
+{
+    exec(QStringLiteral("update wxsj set HFJG = null where ID % 7 = 0 and HFJG = ''"));
+    for (const bool newest_first : {false, true})
+        for (const QString& result : {QStringLiteral("未回访"), QStringLiteral("满意")}) {
+            SCOPED_TRACE(result.toStdString() + (newest_first ? " newest first" : " oldest first"));
+            write_ini(g_config_path, QStringLiteral("排序"), QStringLiteral("回访"),
+                      newest_first ? QStringLiteral("真") : QStringLiteral("假"));
+            g_database.forget_counts();
+            const int plain = count(QStringLiteral("select count(*) from wxsj where KID = '1' and "
+                                                   "coalesce(HHZT, '') <> '取消' and (case when coalesce(HFJG, '') = '' "
+                                                   "then '未回访' else HFJG end) = ?"),
+                                    {result});
+            ASSERT_GT(plain, 40);
+            FollowUpListWindow w;
+            bool counted = false;
+            const QList<QByteArray> statements = statements_run([&] {
+                tick_only(w, {result});
+                counted = count_to_the_end(w);
+            });
+            ASSERT_TRUE(counted) << w.page_label()->text().toStdString();
+            EXPECT_TRUE(w.page_label()->text().startsWith(QStringLiteral("共计： %1条").arg(plain)))
+                << w.page_label()->text().toStdString();
+            int slices = 0;
+            for (const QByteArray& sql : statements) {
+                if (!sql.startsWith("select count(*)") || !sql.contains(" from wxsj "))
+                    continue;
+                ++slices;
+                RecordSet plan;
+                ASSERT_TRUE(plan.open(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(sql),
+                                      {qint64(1), qint64(1000)}));
+                while (plan.next())
+                    EXPECT_TRUE(plan.text(3).startsWith(
+                        QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID_ID_HHZT_BH_HFJG (KID=? AND ID>? AND ID<?)")))
+                        << plan.text(3).toStdString() << "\n" << sql.constData();
+            }
+            EXPECT_GT(slices, 1);
+        }
 }
 
 // Opened for the first time, the list shows the orders not visited yet; with

@@ -1069,8 +1069,8 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
         }
     // An index of that name on other columns (another program's) serves no
     // slice: the count reads through what SQLite chooses, as much.
-    exec(QStringLiteral("drop index wxsj_KID_ID_HHZT_BH"));
-    exec(QStringLiteral("create index wxsj_KID_ID_HHZT_BH on wxsj(KID, BH)"));
+    exec(QStringLiteral("drop index wxsj_KID_ID_HHZT_BH_HFJG"));
+    exec(QStringLiteral("create index wxsj_KID_ID_HHZT_BH_HFJG on wxsj(KID, BH)"));
     const QString text = QStringLiteral("wx2021");
     auto list = fresh_search_for(text, 50);
     EXPECT_EQ(quick_search_slice_table(g_database, QStringLiteral("wxsj"), g_repair_list_where), QStringLiteral("wxsj"));
