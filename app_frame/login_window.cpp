@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QDateEdit>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 #include <QKeyEvent>
@@ -68,6 +69,19 @@ void show_new_login_window()
     g_database.close();
     g_relogin_marker = -100;
     (new LoginWindow)->show();
+}
+
+// Lets what waits run (the paints, the timers due) before the caller goes
+// on, so that its next step begins a turn of its own. Typed keys and clicks
+// wait until the caller's steps are over.
+void let_a_turn_pass()
+{
+    QEventLoop loop;
+    QTimer next;
+    next.setSingleShot(true);
+    QObject::connect(&next, &QTimer::timeout, &loop, &QEventLoop::quit);
+    next.start(0);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 // Ends the innermost modal window, lets its event loop return, and goes on until
@@ -389,15 +403,16 @@ void LoginWindow::log_in_operator()
     const PasswordCheck check = check_password_aside(stored, password_->text(), new_hash);
     if (!self)
         return;
-    checking_ = false;
-    setEnabled(true);
-    if (focus)
-        focus->setFocus();
     if (closed_while_checking_) {
+        checking_ = false;
         close();  // deleted once this handler has returned
         return;
     }
     if (!check.match) {
+        checking_ = false;
+        setEnabled(true);
+        if (focus)
+            focus->setFocus();
         if (g_login_failures > 2) {
             log_failure(QStringLiteral("密码错误次数已达到三次，暂时不能登录系统"));
             show_message(QStringLiteral("你的密码输入错误次数已达到三次，您暂时不能登录系统！"),
@@ -414,6 +429,11 @@ void LoginWindow::log_in_operator()
     g_operator_name = operator_name;
     g_operator_id = id;
     g_operator_rights = rights;
+    g_business_date = make_datetime(date_->date());
+    // The login's writes and the main window each take a turn of their own:
+    // each of the writes waits for the disk, and the window paints and the
+    // timers run between them. The window stays as it is (a close is put off)
+    // until the main window's creation closes it.
     // An old clear password is replaced by its hash once it has been accepted,
     // unless another computer changed it since it was read.
     if (check.needs_hash) {
@@ -421,13 +441,21 @@ void LoginWindow::log_in_operator()
             || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=? and coalesce(MM,'')=?"),
                                    {new_hash, id, stored}))
             show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据更新出错啦！"));
+        let_a_turn_pass();
     }
-    g_business_date = make_datetime(date_->date());
-    QDir().mkpath(QFileInfo(last_operator_file()).absolutePath());
-    write_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
-    // The row names him as stored, whatever was typed around the name.
+    if (read_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员")) != g_operator_name) {
+        QDir().mkpath(QFileInfo(last_operator_file()).absolutePath());
+        write_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
+        let_a_turn_pass();
+    }
+    // The row names him as stored, whatever was typed around the name. It is
+    // written before any window acts for him.
     write_operation_log(QStringLiteral("操作员 <") + operator_name + QStringLiteral("> 登录系统"), QString());
     start_operator_guard();
+    let_a_turn_pass();
+    if (!self)
+        return;
+    checking_ = false;
     open_main_window();  // hidden; its creation closes this window
 }
 

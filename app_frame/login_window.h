@@ -39,7 +39,8 @@ public:
 
 protected:
     // Closed while the password is checked: nobody logs in; the window goes
-    // once the check is over, never under the handler that runs it.
+    // once the check is over, never under the handler that runs it. Closed
+    // during an accepted login's steps: the main window's creation closes it.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Moves the name box's completion list off 系统密码.

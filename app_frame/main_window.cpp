@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
@@ -255,7 +256,7 @@ MainWindow::MainWindow()
 
     show_timer_.setObjectName(QStringLiteral("时钟_显示主窗口"));
     show_timer_.setSingleShot(true);
-    connect(&show_timer_, &QTimer::timeout, this, &MainWindow::show_main_window);
+    connect(&show_timer_, &QTimer::timeout, this, &MainWindow::show_when_built);
     set_up_main_window();
     // An upgrade left the quick search's index to be filled: it fills while
     // the shop works, its progress in the status bar's fifth part.
@@ -307,6 +308,12 @@ void MainWindow::queue_build_steps()
     // has them.
     build_steps_.push_back([this] { ensurePolished(); });
     build_steps_.push_back([this] { layout()->activate(); });
+    // Its first frame painted ahead into its buffer (the window itself is
+    // made when it is maximised), a band a step: the glyphs and styles of
+    // every part are then ready, and the buffer's memory handed over by the
+    // system, when it is shown.
+    for (int band = 0; band < kFirstFrameBands; ++band)
+        build_steps_.push_back([this, band] { paint_band_ahead(band); });
     build_timer_.setObjectName(QStringLiteral("时钟_建造主窗口"));
     build_timer_.setSingleShot(true);
     connect(&build_timer_, &QTimer::timeout, this, &MainWindow::run_build_step);
@@ -329,6 +336,25 @@ void MainWindow::run_build_step()
     // between events (the index's filling after an upgrade).
     if (!build_turn_.takes_turn() || (build_next_part() && !build_steps_.empty()))
         build_timer_.start(0);
+    else if (show_when_built_)
+        show_main_window();
+}
+
+void MainWindow::paint_band_ahead(int band)
+{
+    if (isVisible())
+        return;
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    if (store->size() != size())
+        store->resize(size());
+    const int band_height = (height() + kFirstFrameBands - 1) / kFirstFrameBands;
+    const QRect area(0, band * band_height, width(), band_height);
+    store->beginPaint(QRegion(area));
+    if (QPaintDevice* device = store->paintDevice())
+        render(device, area.topLeft(), QRegion(area));
+    store->endPaint();
 }
 
 void MainWindow::finish_building()
@@ -410,9 +436,21 @@ void MainWindow::set_up_main_window()
     show_timer_.start(300);
 }
 
+void MainWindow::show_when_built()
+{
+    // Its parts still waiting for their turn are built in their turns first,
+    // not all at once in this one.
+    if (!built() && build_timer_.isActive()) {
+        show_when_built_ = true;
+        return;
+    }
+    show_main_window();
+}
+
 void MainWindow::show_main_window()
 {
     show_timer_.stop();
+    show_when_built_ = false;
     delete splash_.data();
     setVisible(true);
 }

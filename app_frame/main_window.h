@@ -47,6 +47,9 @@ public:
 
     // 时钟_显示主窗口: closes the splash and shows the frame, whole.
     void show_main_window();
+    // The timer's elapse: shows the frame once its parts have had their
+    // turns (at once when they have).
+    void show_when_built();
     // Builds at once the parts still waiting for their turn.
     void finish_building();
     // True once every part is built.
@@ -111,6 +114,9 @@ private:
     void run_build_step();
     // Runs the next part left to build; false when none is left.
     bool build_next_part();
+    // Paints band `band` of the hidden window into its buffer.
+    void paint_band_ahead(int band);
+    static constexpr int kFirstFrameBands = 4;
 
     QTimer show_timer_;
     QSplitter* title_splitter_ = nullptr;
@@ -144,6 +150,7 @@ private:
     QPointer<AboutWindow> splash_;
     bool closing_quietly_ = false;
     bool built_work_begun_ = false;
+    bool show_when_built_ = false;
 };
 
 // Called by the creation handler of every module window that docks. Without a

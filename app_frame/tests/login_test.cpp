@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <sodium.h>
@@ -457,6 +458,30 @@ TEST_F(LoginTest, system_operator_logs_in_with_empty_password_and_full_rights)
     EXPECT_FALSE(g_full_rights_text.isEmpty());
     EXPECT_EQ(g_operator_rights, g_full_rights_text);
     EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl")), QStringLiteral("操作员 <系统管理员> 登录系统"));
+}
+
+// The accepted login's steps take turns of their own, in their order: the
+// operation log's row (its commit waits for the disk) is written in a turn
+// before the one that makes the main window, and no turn sees the window
+// before the row.
+TEST_F(LoginTest, the_log_row_and_the_main_window_each_take_a_turn_of_their_own)
+{
+    LoginWindow* w = open_login();
+    // What each turn saw while the login ran: the row written, the window made.
+    QList<std::pair<bool, bool>> seen;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&seen] {
+        seen.append({query_text(QStringLiteral("select count(*) from czjl where SZ like '%登录系统'")) == QStringLiteral("1"),
+                     MainWindow::instance() != nullptr});
+    });
+    ticker.start();
+    type_login(w, QStringLiteral("系统管理员"), QString());
+    ticker.stop();
+    ASSERT_TRUE(MainWindow::instance());
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ like '%登录系统'")), QStringLiteral("1"));
+    EXPECT_TRUE(seen.contains(std::pair(true, false)));
+    EXPECT_FALSE(seen.contains(std::pair(false, true)));
 }
 
 // The date box takes a date typed: reached by Tab, "2025-06-01" or

@@ -28,7 +28,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolBox>
+#include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 // Catches what the desktop would open.
 class UrlCatcher : public QObject {
@@ -163,6 +166,24 @@ TEST_F(MainWindowTest, start_shows_splash_then_the_frame_with_date_and_operator)
     EXPECT_FALSE(splash);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+}
+
+// The show timer elapsed while parts still wait for their turns: the window
+// shows once they have had them, not with the rest built in the timer's turn.
+TEST_F(MainWindowTest, the_show_waits_for_the_parts_still_built_in_their_turns)
+{
+    open_main_window();
+    ASSERT_FALSE(window->built());
+    std::optional<bool> shown_at_elapse;
+    QObject::connect(window->show_timer(), &QTimer::timeout, window, [this, &shown_at_elapse] {
+        shown_at_elapse = window->isVisible();
+    });
+    window->show_timer()->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&shown_at_elapse] { return shown_at_elapse.has_value(); }, 30000));
+    EXPECT_FALSE(*shown_at_elapse);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible(); }, 30000));
+    EXPECT_TRUE(window->built());
+    EXPECT_FALSE(window->splash());
 }
 
 TEST_F(MainWindowTest, about_box_closes_on_click)
