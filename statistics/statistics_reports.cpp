@@ -234,22 +234,33 @@ qint64 g_partner_lines_read_at_once = kPartnerLinesReadAtOnce;
 // Whether the report is a partner's (of every part) with lines enough that
 // reading them all through the partner's own index before the first row
 // would hold the window: fewer are read so at once, in a few milliseconds.
-// The check finds the ID of the partner's last line of that many down its
-// own index, the end of the first window of its lines a busy partner's
-// report walks (first_window): the walk passes over them once only.
-bool busy_partner(const ReportFilter& filter, std::optional<qint64>* first_window = nullptr)
+// The check counts the partner's lines down its own index from its first:
+// the ID of the last of the first `window_lines` of them (or of as many as
+// make it busy, when fewer) is the end of the first window of its lines a
+// busy partner's report walks (first_window), which then passes over them
+// once only: the check reads no more than it did alone.
+bool busy_partner(const ReportFilter& filter, qsizetype window_lines = 0, std::optional<qint64>* first_window = nullptr)
 {
     if (!positive(filter.customer_id) || positive(filter.part_id))
         return false;
     if (g_partner_lines_read_at_once <= 0)
         return true;
+    const qint64 first = std::clamp<qint64>(window_lines, 1, g_partner_lines_read_at_once);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID from wxmx INDEXED BY wxmx_TDWID where TDWID = ? order by ID limit 1 offset ?"),
-                 {filter.customer_id, g_partner_lines_read_at_once - 1})
+                 {filter.customer_id, first - 1})
         || !rs.next())
         return false;
+    const qint64 end = rs.integer(0);
+    const qint64 more = g_partner_lines_read_at_once - first;
+    if (more > 0
+        && !(rs.open(QStringLiteral("select count(*) from (select 1 from wxmx INDEXED BY wxmx_TDWID where TDWID = ? "
+                                    "and ID > ? limit ?)"),
+                     {filter.customer_id, end, more})
+             && rs.next() && rs.integer(0) >= more))
+        return false;
     if (first_window)
-        *first_window = rs.integer(0);
+        *first_window = end;
     return true;
 }
 
@@ -645,8 +656,9 @@ LineRoad line_road(ReportShape shape, const ReportFilter& filter, const QString&
 // than its window holds, wherever the period's lines lie.
 class PartnerWindows {
 public:
-    // first_window: the end of the first window when the busy check found
-    // it (of the partner's lines it counted), else each is looked for.
+    // first_window: the end of the first window, of kFirstWindowLines at
+    // most, when the busy check found it (of the partner's lines it
+    // counted), else each is looked for.
     PartnerWindows(const QString& partner, std::optional<qint64> first_window)
         : sql_(QStringLiteral("select ID from wxmx INDEXED BY wxmx_TDWID where TDWID = ") + sql_text(partner)
                + QStringLiteral(" and ID > ?1 order by ID limit 1 offset ?2")),
@@ -674,7 +686,7 @@ public:
     // its box shown.
     bool next(qsizetype lines, qint64& after, qint64& upto)
     {
-        if (first_window_ && after_ == std::numeric_limits<qint64>::min()) {
+        if (first_window_ && after_ == std::numeric_limits<qint64>::min() && lines >= kFirstWindowLines) {
             after = after_;
             upto = after_ = *first_window_;
             last_ = false;
@@ -715,6 +727,8 @@ public:
     // fewer, wider windows keep those steps as few as one statement's
     // slices were.
     static constexpr qsizetype kLinesPerStepLine = 32;
+    // The first window's lines: a step of the first rows' own.
+    static constexpr qsizetype kFirstWindowLines = ReportReader::kFirstRows * kLinesPerStepLine;
 
 private:
     QString sql_;
@@ -835,7 +849,7 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // slice at a time through the partner's own, with their dates, and put
     // in report order once all are read.
     std::optional<qint64> first_window;
-    by_partner_ = busy_partner(filter, &first_window);
+    by_partner_ = busy_partner(filter, PartnerWindows::kFirstWindowLines, &first_window);
     if (by_partner_) {
         report_sql_ = partner_unindexed(report_sql_);
         ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.RQ from wxmx INDEXED BY wxmx_TDWID") + road.join + road.where
@@ -1625,7 +1639,7 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     // each: through the partner's own lines every statement would read them
     // all.
     std::optional<qint64> first_window;
-    const bool by_partner = busy_partner(filter, &first_window);
+    const bool by_partner = busy_partner(filter, PartnerWindows::kFirstWindowLines, &first_window);
     // Its groups' keys and sums are found a window of its lines at a time
     // (in no order: the keys are put in theirs once all are read).
     if (by_partner && !by_last_date_) {

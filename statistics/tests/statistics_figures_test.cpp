@@ -348,10 +348,11 @@ TEST_F(Figures, a_busy_partners_account_adds_up_its_sums_as_the_statement_does)
         QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
         const ReportResult whole = run_report_query(kind->shape, f, kinds);
         ASSERT_TRUE(whole.ok);
+        // Time enough: its lines all walked, window by window, the first one
+        // that of the lines its check counted.
         const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
-        ASSERT_TRUE(reader->read_first_rows(std::chrono::milliseconds(0)));
-        while (!reader->all_read())
-            ASSERT_TRUE(reader->read_ids(7));
+        ASSERT_TRUE(reader->read_first_rows(std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(reader->all_read());
         int looks = 0;
         sqlite3_progress_handler(
             g_database.handle(), 10, [](void* n) { return ++*static_cast<int*>(n), 0; }, &looks);
