@@ -234,16 +234,34 @@ qint64 g_partner_lines_read_at_once = kPartnerLinesReadAtOnce;
 // Whether the report is a partner's (of every part) with lines enough that
 // reading them all through the partner's own index before the first row
 // would hold the window: fewer are read so at once, in a few milliseconds.
-bool busy_partner(const ReportFilter& filter)
+// The check counts the partner's lines down its own index from its first:
+// the ID of the last of the first `window_lines` of them (or of as many as
+// make it busy, when fewer) is the end of the first window of its lines a
+// busy partner's report walks (first_window), which then passes over them
+// once only: the check reads no more than it did alone.
+bool busy_partner(const ReportFilter& filter, qsizetype window_lines = 0, std::optional<qint64>* first_window = nullptr)
 {
     if (!positive(filter.customer_id) || positive(filter.part_id))
         return false;
     if (g_partner_lines_read_at_once <= 0)
         return true;
+    const qint64 first = std::clamp<qint64>(window_lines, 1, g_partner_lines_read_at_once);
     RecordSet rs;
-    return rs.open(QStringLiteral("select count(*) from (select 1 from wxmx where TDWID = ? limit ?)"),
-                   {filter.customer_id, g_partner_lines_read_at_once})
-           && rs.next() && rs.integer(0) >= g_partner_lines_read_at_once;
+    if (!rs.open(QStringLiteral("select ID from wxmx INDEXED BY wxmx_TDWID where TDWID = ? order by ID limit 1 offset ?"),
+                 {filter.customer_id, first - 1})
+        || !rs.next())
+        return false;
+    const qint64 end = rs.integer(0);
+    const qint64 more = g_partner_lines_read_at_once - first;
+    if (more > 0
+        && !(rs.open(QStringLiteral("select count(*) from (select 1 from wxmx INDEXED BY wxmx_TDWID where TDWID = ? "
+                                    "and ID > ? limit ?)"),
+                     {filter.customer_id, end, more})
+             && rs.next() && rs.integer(0) >= more))
+        return false;
+    if (first_window)
+        *first_window = end;
+    return true;
 }
 
 }  // namespace
@@ -267,6 +285,12 @@ namespace {
 QString shown_sum(double value, bool amount)
 {
     return amount ? money_text(value) : quantity_text(value);
+}
+
+// A sum's text as its column shows it; NULL empty.
+QString shown_sum(const SqlSum& sum, bool amount)
+{
+    return sum.is_null() ? QString() : shown_sum(sum.value(), amount);
 }
 
 // The texts of the grid's columns from a row of the report's statement.
@@ -398,6 +422,26 @@ void report_failure(sqlite3_stmt* stmt)
 }
 
 }  // namespace
+
+void SqlSum::add(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER: {
+        const qint64 value = sqlite3_column_int64(stmt, column);
+        real_ += static_cast<double>(value);
+        if (!approximate_ && __builtin_add_overflow(integer_, value, &integer_))
+            approximate_ = overflow_ = true;
+        break;
+    }
+    default:
+        // A real, or a text or blob read as the number it begins with.
+        real_ += sqlite3_column_double(stmt, column);
+        approximate_ = true;
+    }
+    any_ = true;
+}
 
 ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition)
 {
@@ -612,16 +656,16 @@ LineRoad line_road(ReportShape shape, const ReportFilter& filter, const QString&
 // than its window holds, wherever the period's lines lie.
 class PartnerWindows {
 public:
-    explicit PartnerWindows(const QString& partner)
+    // first_window: the end of the first window, of kFirstWindowLines at
+    // most, when the busy check found it (of the partner's lines it
+    // counted), else each is looked for.
+    PartnerWindows(const QString& partner, std::optional<qint64> first_window)
         : sql_(QStringLiteral("select ID from wxmx INDEXED BY wxmx_TDWID where TDWID = ") + sql_text(partner)
-               + QStringLiteral(" and ID > ?1 order by ID limit 1 offset ?2"))
+               + QStringLiteral(" and ID > ?1 order by ID limit 1 offset ?2")),
+          first_window_(first_window)
     {
     }
-    ~PartnerWindows()
-    {
-        if (bound_)
-            sqlite3_finalize(bound_);
-    }
+    ~PartnerWindows() { g_database.release_statement(sql_, bound_); }
     PartnerWindows(const PartnerWindows&) = delete;
     PartnerWindows& operator=(const PartnerWindows&) = delete;
 
@@ -636,12 +680,21 @@ public:
     bool last() const { return last_; }
     // The window read to its end.
     void close() { open_ = false; }
-    // Opens the next window, of `lines` of the partner's lines: the IDs
+    // Opens the next window, of `lines` of the partner's lines (the first
+    // one of those the busy check counted, when it found them): the IDs
     // above `after` up to `upto` (taken as walked). False after an error,
     // its box shown.
     bool next(qsizetype lines, qint64& after, qint64& upto)
     {
-        if (!bound_ && !(bound_ = g_database.prepare(sql_, {}))) {
+        if (first_window_ && after_ == std::numeric_limits<qint64>::min() && lines >= kFirstWindowLines) {
+            after = after_;
+            upto = after_ = *first_window_;
+            last_ = false;
+            open_ = true;
+            return true;
+        }
+        // Kept: the next 查看 of the partner prepares it no more.
+        if (!bound_ && !(bound_ = g_database.take_statement(sql_, {}))) {
             report_failure(nullptr);
             return false;
         }
@@ -674,9 +727,12 @@ public:
     // fewer, wider windows keep those steps as few as one statement's
     // slices were.
     static constexpr qsizetype kLinesPerStepLine = 32;
+    // The first window's lines: a step of the first rows' own.
+    static constexpr qsizetype kFirstWindowLines = ReportReader::kFirstRows * kLinesPerStepLine;
 
 private:
     QString sql_;
+    std::optional<qint64> first_window_;
     qint64 after_ = std::numeric_limits<qint64>::min();
     bool open_ = false;
     bool last_ = false;
@@ -706,7 +762,8 @@ bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int
         // The parts are read a slice at a time first.
         if (parts && !parts->all_read())
             return true;
-        stmt = g_database.prepare(sql, {});
+        // Kept once read to its end: the next 查看 prepares it no more.
+        stmt = g_database.take_statement(sql, {});
         if (!stmt) {
             failed = true;
             report_failure(nullptr);
@@ -753,7 +810,7 @@ bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int
             windows->close();
             return true;
         }
-        sqlite3_finalize(stmt);
+        g_database.release_statement(sql, stmt);
         stmt = nullptr;
         all_read = true;
     }
@@ -791,12 +848,13 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // gives them (a busy partner's come at once); the lines are found a
     // slice at a time through the partner's own, with their dates, and put
     // in report order once all are read.
-    by_partner_ = busy_partner(filter);
+    std::optional<qint64> first_window;
+    by_partner_ = busy_partner(filter, PartnerWindows::kFirstWindowLines, &first_window);
     if (by_partner_) {
         report_sql_ = partner_unindexed(report_sql_);
         ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.RQ from wxmx INDEXED BY wxmx_TDWID") + road.join + road.where
                    + PartnerWindows::window_test();
-        windows_ = std::make_unique<PartnerWindows>(filter.customer_id);
+        windows_ = std::make_unique<PartnerWindows>(filter.customer_id, first_window);
     }
 }
 
@@ -1410,16 +1468,33 @@ bool ReportLineReader::sort_known(qsizetype count)
     return true;
 }
 
+namespace {
+
+// Lines whose rows are read by one statement, their IDs bound.
+constexpr qsizetype kLinesPerStatement = 512;
+
+}  // namespace
+
 bool ReportLineReader::step_rows(qsizetype first, qsizetype end, const std::function<void(sqlite3_stmt*)>& row)
 {
-    QStringList ids;
-    for (qsizetype i = first; i < end; ++i)
-        ids << QString::number(ids_read_[static_cast<size_t>(i)]);
-    sqlite3_stmt* stmt = g_database.prepare(rows_sql_ + ids.join(QLatin1Char(',')) + QLatin1Char(')'), {});
+    // The statement holds a power of two of IDs, the last one repeated to
+    // fill it: a view's lines are read by statements of a few sizes, each
+    // kept once prepared for the next view and the next 查看.
+    const qsizetype count = end - first;
+    qsizetype size = 1;
+    while (size < count)
+        size *= 2;
+    QString sql = rows_sql_;
+    for (qsizetype i = 0; i < size; ++i)
+        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+    sql += QLatin1Char(')');
+    sqlite3_stmt* stmt = g_database.take_statement(sql, {});
     if (!stmt) {
         report_failure(nullptr);
         return false;
     }
+    for (qsizetype i = 0; i < size; ++i)
+        sqlite3_bind_int64(stmt, static_cast<int>(i) + 1, ids_read_[static_cast<size_t>(first + std::min(i, count - 1))]);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         row(stmt);
@@ -1427,7 +1502,7 @@ bool ReportLineReader::step_rows(qsizetype first, qsizetype end, const std::func
         report_failure(stmt);
         return false;
     }
-    sqlite3_finalize(stmt);
+    g_database.release_statement(sql, stmt);
     return true;
 }
 
@@ -1444,7 +1519,8 @@ bool ReportLineReader::read_rows(qsizetype first, qsizetype count, QList<QString
     // or none remain.
     while (rows.size() < count) {
         const qsizetype from = first + rows.size();
-        const qsizetype end = std::min<qsizetype>(from + count - rows.size(), static_cast<qsizetype>(ids_read_.size()));
+        const qsizetype end = std::min<qsizetype>(
+            {from + count - rows.size(), from + kLinesPerStatement, static_cast<qsizetype>(ids_read_.size())});
         if (from >= end)
             return true;
         QHash<qint64, QStringList> by_id;
@@ -1485,6 +1561,11 @@ struct ReportGroupReader::Texts : RowTexts {
 };
 
 namespace {
+
+// The columns of a summary's row: a part's four texts, then its sums.
+constexpr int kGroupPartColumns = 4;
+constexpr int kGroupQuantityColumn = 4;
+constexpr int kGroupAmountColumn = 5;
 
 // The groups read at once in key order, about a view of them: each is read
 // through all its part's lines.
@@ -1557,16 +1638,15 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     // A partner's report reads them so too, its lines' partner tested on
     // each: through the partner's own lines every statement would read them
     // all.
-    const bool by_partner = busy_partner(filter);
+    std::optional<qint64> first_window;
+    const bool by_partner = busy_partner(filter, PartnerWindows::kFirstWindowLines, &first_window);
     // Its groups' keys and sums are found a window of its lines at a time
     // (in no order: the keys are put in theirs once all are read).
     if (by_partner && !by_last_date_) {
-        const QString partners_lines = QStringLiteral(" from wxmx INDEXED BY wxmx_TDWID") + road.join + road.where
-                                       + PartnerWindows::window_test();
-        keys_sql_ = QStringLiteral("select wxmx.PJID") + partners_lines;
-        sums_sql_ = QStringLiteral("select wxmx.PJID, wxmx.SL, wxmx.SL*wxmx.DJ") + partners_lines;
-        windows_ = std::make_unique<PartnerWindows>(filter.customer_id);
-        sums_windows_ = std::make_unique<PartnerWindows>(filter.customer_id);
+        keys_sql_ = QStringLiteral("select wxmx.PJID, wxmx.SL, wxmx.SL*wxmx.DJ, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH "
+                                   "from wxmx INDEXED BY wxmx_TDWID")
+                    + road.join + road.where + PartnerWindows::window_test();
+        windows_ = std::make_unique<PartnerWindows>(filter.customer_id, first_window);
     }
     rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("),
                                             by_partner ? partner_unindexed(conditions) : conditions, true, true);
@@ -1762,8 +1842,8 @@ bool ReportGroupReader::read_ids(qsizetype count)
         if (!take_order(keys_sorted_, keys_read_))
             return true;
         // The first rows are those of the first keys: the view takes them
-        // as they were read.
-        for (size_t i = 0; i < first_keys_.size(); ++i)
+        // as they were read (a busy partner's are made again from its sums).
+        for (size_t i = 0; i < first_keys_.size() && !windows_; ++i)
             prepared_.insert(first_keys_[i], first_rows_.at(static_cast<qsizetype>(i)));
         first_keys_.clear();
         first_rows_.clear();
@@ -1775,6 +1855,19 @@ bool ReportGroupReader::read_ids(qsizetype count)
     if (!step_order(keys_, keys_sql_, parts_.get(), 0, count, lines_read, failed_, [&](sqlite3_stmt* stmt) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             const QByteArray key = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 0));
+            if (windows_) {
+                auto group = walked_groups_.find(key);
+                if (group == walked_groups_.end()) {
+                    const QByteArray kept(key.constData(), key.size());
+                    group = walked_groups_.insert(kept, WalkedGroup());
+                    for (int c = 0; c < kGroupPartColumns; ++c)
+                        group->part << column_text(stmt, 3 + c);
+                    keys_read_.push_back(kept);
+                }
+                group->sum.quantity.add(stmt, 1);
+                group->sum.amount.add(stmt, 2);
+                return;
+            }
             // A group is a part: room for every part the report takes is
             // made at once, the set never grown (and its every key moved)
             // between events.
@@ -1850,6 +1943,8 @@ bool ReportGroupReader::read_rows(qsizetype first, qsizetype count, QList<QStrin
 
 bool ReportGroupReader::read_group_rows(const std::vector<QByteArray>& keys, QHash<QByteArray, QStringList>& by_key)
 {
+    if (windows_)
+        return make_walked_rows(keys, by_key);
     // The statement holds a power of two of keys, the last one repeated to
     // fill it: a view's groups are read by statements of a few sizes, each
     // kept once prepared.
@@ -1866,11 +1961,27 @@ bool ReportGroupReader::read_group_rows(const std::vector<QByteArray>& keys, QHa
                        [&](const QByteArray& key, sqlite3_stmt* stmt) { by_key.insert(key, texts_->read(stmt)); });
 }
 
+bool ReportGroupReader::make_walked_rows(const std::vector<QByteArray>& keys, QHash<QByteArray, QStringList>& by_key)
+{
+    for (const QByteArray& key : keys) {
+        const auto group = walked_groups_.constFind(key);
+        if (group == walked_groups_.constEnd())
+            continue;
+        // The statement's sum fails so.
+        if (group->sum.quantity.overflowed() || group->sum.amount.overflowed())
+            return show_db_error(QString(), QStringLiteral("integer overflow"));
+        by_key.insert(key, group->part + QStringList{shown_sum(group->sum.quantity, false),
+                                                     shown_sum(group->sum.amount, true), QString()});
+    }
+    return true;
+}
+
 bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chrono::milliseconds time)
 {
     // Before every line is read, a report in order of its keys shows the
-    // first rows it read at once.
-    if ((!by_last_date_ && !all_read_) || whole_at_once_)
+    // first rows it read at once. A busy partner's rows are made from its
+    // sums at once.
+    if ((!by_last_date_ && !all_read_) || whole_at_once_ || windows_)
         return true;
     const qsizetype end = std::min(first + count, static_cast<qsizetype>(keys_read_.size()));
     if (first >= end) {
@@ -1938,15 +2049,6 @@ void ReportGroupReader::sort_begun()
     drop_order();
 }
 
-namespace {
-
-// The columns of a summary's row: a part's four texts, then its sums.
-constexpr int kGroupPartColumns = 4;
-constexpr int kGroupQuantityColumn = 4;
-constexpr int kGroupAmountColumn = 5;
-
-}  // namespace
-
 bool ReportGroupReader::sort_known(qsizetype count)
 {
     const int column = sort_->column;
@@ -1958,6 +2060,13 @@ bool ReportGroupReader::sort_known(qsizetype count)
         for (const QByteArray& key : keys_to_look_up_)
             texts_made_ << prepared_.value(key).value(column);
     }
+    if (by_sum && !sums_read_ && windows_) {
+        // A busy partner's sums are known with its groups.
+        sums_of_.reserve(walked_groups_.size());
+        for (auto group = walked_groups_.constBegin(); group != walked_groups_.constEnd(); ++group)
+            sums_of_.insert(group.key(), group->sum);
+        sums_read_ = true;
+    }
     if (by_sum && !sums_read_ && !whole_at_once_) {
         // Every group is known: the sums' room is made at once.
         if (sums_of_.isEmpty())
@@ -1967,15 +2076,9 @@ bool ReportGroupReader::sort_known(qsizetype count)
         if (!step_order(sums_, sums_sql_, parts_.get(), 0, count, sums_read_, failed_, [&](sqlite3_stmt* stmt) {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
                 Sum& sum = sums_of_[QByteArray(p, sqlite3_column_bytes(stmt, 0))];
-                if (sqlite3_column_type(stmt, 1) != SQLITE_NULL) {
-                    sum.quantity += sqlite3_column_double(stmt, 1);
-                    sum.has_quantity = true;
-                }
-                if (sqlite3_column_type(stmt, 2) != SQLITE_NULL) {
-                    sum.amount += sqlite3_column_double(stmt, 2);
-                    sum.has_amount = true;
-                }
-            }, sums_windows_.get()))
+                sum.quantity.add(stmt, 1);
+                sum.amount.add(stmt, 2);
+            }))
             return give_up_sort();
         return true;
     }
@@ -1986,6 +2089,13 @@ bool ReportGroupReader::sort_known(qsizetype count)
         texts_made_.reserve(static_cast<qsizetype>(keys_to_look_up_.size()));
         if (!by_sum)
             sort_texts_.reserve(static_cast<qsizetype>(keys_to_look_up_.size()));
+    }
+    if (windows_ && column >= 0 && column < kGroupPartColumns) {
+        // A busy partner's part texts are known with its groups.
+        for (; looked_up_ < keys_to_look_up_.size(); ++looked_up_) {
+            const QByteArray& key = keys_to_look_up_[looked_up_];
+            sort_texts_.insert(key, walked_groups_.value(key).part.value(column));
+        }
     }
     if (!whole_at_once_ && column >= 0 && column < kGroupPartColumns && looked_up_ < keys_to_look_up_.size()) {
         // The part's text of count more groups, looked up by their keys.
@@ -2026,9 +2136,9 @@ bool ReportGroupReader::sort_known(qsizetype count)
             if (sum == sums_of_.constEnd())
                 texts_made_ << QString();
             else if (column == kGroupQuantityColumn)
-                texts_made_ << (sum->has_quantity ? shown_sum(sum->quantity, false) : QString());
+                texts_made_ << shown_sum(sum->quantity, false);
             else
-                texts_made_ << (sum->has_amount ? shown_sum(sum->amount, true) : QString());
+                texts_made_ << shown_sum(sum->amount, true);
         }
         if (texts_made_.size() < static_cast<qsizetype>(keys_to_look_up_.size()))
             return true;

@@ -171,6 +171,25 @@ protected:
     bool failed_ = false;
 };
 
+// A column's values added up as SQL's sum() adds them, one row at a time in
+// the order they are given: integers exactly while every value is one, and
+// every value also added to a double in turn, which is the sum once any
+// value is no integer (or the integers overflow: an error to the statement).
+// NULLs are passed over; none but NULLs give NULL.
+struct SqlSum {
+    void add(sqlite3_stmt* stmt, int column);
+    bool is_null() const { return !any_; }
+    bool overflowed() const { return overflow_; }
+    double value() const { return approximate_ ? real_ : static_cast<double>(integer_); }
+
+private:
+    double real_ = 0;
+    qint64 integer_ = 0;
+    bool any_ = false;
+    bool approximate_ = false;
+    bool overflow_ = false;
+};
+
 // The reader of the shape's report.
 std::unique_ptr<ReportReader> make_report_reader(ReportShape shape, const ReportFilter& filter,
                                                  const QString& kinds_condition);
@@ -202,13 +221,11 @@ private:
     // The rows of the groups of these keys, by key (a group whose lines are
     // gone is missing); false after the error box.
     bool read_group_rows(const std::vector<QByteArray>& keys, QHash<QByteArray, QStringList>& by_key);
-    // A group's quantity and amount as SQL's sum gives them: NULL (has_*
-    // false) when no line holds one.
+    // A group's quantity and amount added up as SQL's sum adds them, in
+    // the order its lines are read.
     struct Sum {
-        double quantity = 0;
-        double amount = 0;
-        bool has_quantity = false;
-        bool has_amount = false;
+        SqlSum quantity;
+        SqlSum amount;
     };
     void sort_begun() override;
     // Reads every group's row by the statement (its groups' keys last): each
@@ -231,10 +248,20 @@ private:
     QString sums_sql_;            // each line's key, quantity and amount, in no order
     std::unique_ptr<ReportParts> parts_;
     sqlite3_stmt* keys_ = nullptr;
-    // A busy partner's lines walked a window at a time, for the keys and
-    // for a sort's sums (none for another report).
+    // A busy partner's lines walked a window at a time (none for another
+    // report): its groups' keys found and their sums added up, the lines in
+    // the order of their IDs, the order the report's statement reads them
+    // in through the partner's index too. Every line read, a group's row is
+    // its part's texts and those sums.
     std::unique_ptr<PartnerWindows> windows_;
-    std::unique_ptr<PartnerWindows> sums_windows_;
+    struct WalkedGroup {
+        QStringList part;  // the part's four texts, read with the group's first line
+        Sum sum;
+    };
+    QHash<QByteArray, WalkedGroup> walked_groups_;
+    // The rows of the groups of these keys made from the groups walked;
+    // false after the error box.
+    bool make_walked_rows(const std::vector<QByteArray>& keys, QHash<QByteArray, QStringList>& by_key);
     std::vector<QByteArray> keys_read_;  // the groups' keys (stored PJID bytes), in report order once known
     // Their order by key, worked out in another thread once every line is
     // read (keys_read_ then read there, left as they are here).

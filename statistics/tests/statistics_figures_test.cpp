@@ -281,6 +281,123 @@ TEST_F(Figures, a_partners_period_after_years_of_lines_is_read_a_window_at_a_tim
     }
 }
 
+// A busy partner's account (found busy by its check, its lines of earlier
+// years stored first) gives the plain statement's rows to the cent, sorted
+// by 金额 too: a summary's sums are added up as its lines are walked, in the
+// order and with the arithmetic of SQL's sum() (amounts whose sum depends on
+// the order they are added in, integers summed exactly, tenths, many small
+// lines, negatives, halves of a cent, a quantity of no number), and once the
+// lines are walked its rows and their sort read nothing more, however many
+// lines other partners hold of its parts.
+TEST_F(Figures, a_busy_partners_account_adds_up_its_sums_as_the_statement_does)
+{
+    set_partner_lines_read_at_once(100);
+    const auto busy = qScopeGuard([] { set_partner_lines_read_at_once(kPartnerLinesReadAtOnce); });
+    std::vector<QString> parts;
+    for (int i = 0; i < 9; ++i) {
+        parts.push_back(add_part(QStringLiteral("10")));
+        exec(QStringLiteral("update pjsj set MC = ? where ID = ?"), {QStringLiteral("名%1").arg(i), parts.back()});
+    }
+    const QString sale = QString::number(kSale);
+    int minute = 0;
+    const auto add = [&](const QString& date, const QString& part, const QVariant& sl, const QVariant& dj,
+                         const QString& partner = QStringLiteral("1")) {
+        ++minute;
+        exec(QStringLiteral("insert into wxmx (DJID, RQ, KID, PJID, SL, DJ, TDWID) values (?, ?, ?, ?, ?, ?, ?)"),
+             {QString::number(minute % 40 + 1),
+              date + QStringLiteral(" %1:%2").arg(minute / 60 % 24, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0')),
+              sale, part, sl, dj, partner});
+    };
+    // Earlier years of the partner's lines, and a line of the period among them.
+    for (int i = 0; i < 300; ++i)
+        add(QStringLiteral("2024-0%1-1%2").arg(i % 9 + 1).arg(i % 10), parts[i % 9], i % 7 + 1, 3.25);
+    add(QStringLiteral("2026-03-02"), parts[0], 2, 0.1);
+    // The period's lines: another partner's of the same parts among them.
+    for (int i = 0; i < 600; ++i)
+        add(QStringLiteral("2026-03-0%1").arg(i % 5 + 1), parts[i % 9], 1, 1.5, QStringLiteral("2"));
+    add(QStringLiteral("2026-03-01"), parts[0], 1, 0.2);
+    // A sum that an order of its own would change: 1e16 + 0.005 - 1e16 is
+    // 0.00 in the order of the lines, 0.01 had the small one come last.
+    add(QStringLiteral("2026-03-03"), parts[1], 1, 1e16);
+    add(QStringLiteral("2026-03-01"), parts[1], 1, 0.005);
+    add(QStringLiteral("2026-03-02"), parts[1], 1, -1e16);
+    // Integers summed exactly: a double would lose the 1s.
+    add(QStringLiteral("2026-03-04"), parts[2], QStringLiteral("9007199254740993"), 0);
+    add(QStringLiteral("2026-03-04"), parts[2], 1, 0);
+    // Many small lines, negatives, and halves of a cent (1.005 and 3 x
+    // 1.115 lie a hair below their halves in binary).
+    for (int i = 0; i < 250; ++i)
+        add(QStringLiteral("2026-03-0%1").arg(i % 5 + 1), parts[3], 1, 0.07);
+    add(QStringLiteral("2026-03-02"), parts[4], 1, -100.1);
+    add(QStringLiteral("2026-03-03"), parts[4], 1, -37.19);
+    add(QStringLiteral("2026-03-03"), parts[4], -2, 0.3);
+    add(QStringLiteral("2026-03-05"), parts[5], 1, 1.005);
+    add(QStringLiteral("2026-03-05"), parts[6], 3, 1.115);
+    // A quantity of no number (summed as 0, the sum then no integer), and
+    // a group of no quantity at all.
+    add(QStringLiteral("2026-03-04"), parts[7], 2, 2.5);
+    add(QStringLiteral("2026-03-04"), parts[7], QStringLiteral("x"), 2.5);
+    add(QStringLiteral("2026-03-04"), parts[8], QVariant(), 4);
+    add(QStringLiteral("2026-05-01"), parts[1], 1, 0.005);  // after the period
+    exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
+    ReportFilter f{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
+    f.customer_id = QStringLiteral("1");
+    for (const QString& name : {QStringLiteral("单位对帐汇总表"), QStringLiteral("单位对帐明细表")}) {
+        SCOPED_TRACE(name.toStdString());
+        const ReportKind* kind = find_report_kind(name);
+        QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+        const ReportResult whole = run_report_query(kind->shape, f, kinds);
+        ASSERT_TRUE(whole.ok);
+        // Time enough: its lines all walked, window by window, the first one
+        // that of the lines its check counted.
+        const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
+        ASSERT_TRUE(reader->read_first_rows(std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(reader->all_read());
+        int looks = 0;
+        sqlite3_progress_handler(
+            g_database.handle(), 10, [](void* n) { return ++*static_cast<int*>(n), 0; }, &looks);
+        QList<QStringList> rows;
+        const bool prepared = reader->prepare_rows(0, reader->size(), std::chrono::milliseconds(0));
+        const bool read = reader->read_rows(0, reader->size(), rows);
+        reader->begin_sort(is_line_report(kind->shape) ? 8 : 5, false, false);
+        while (reader->sorting())
+            ASSERT_TRUE(reader->sort_step(7));
+        QList<QStringList> sorted;
+        const bool read_sorted = reader->read_rows(0, reader->size(), sorted);
+        sqlite3_progress_handler(g_database.handle(), 0, nullptr, nullptr);
+        ASSERT_TRUE(read && read_sorted);
+        EXPECT_EQ(rows, whole.rows);
+        QStringList amounts;
+        for (const QStringList& row : whole.rows)
+            amounts << row[is_line_report(kind->shape) ? 8 : 5];
+        QList<QStringList> expected;
+        for (const int i : sorted_order(amounts, false, false, false))
+            expected << whole.rows[i];
+        EXPECT_EQ(sorted, expected);
+        if (is_line_report(kind->shape)) {
+            EXPECT_EQ(whole.rows.size(), 265);
+            continue;
+        }
+        EXPECT_TRUE(prepared);
+        EXPECT_EQ(looks, 0);
+        const auto sums_of = [&](int part) {
+            for (const QStringList& row : whole.rows)
+                if (row[2] == QStringLiteral("名%1").arg(part))
+                    return row.mid(4, 2);
+            return QStringList{QStringLiteral("none")};
+        };
+        EXPECT_EQ(sums_of(0), (QStringList{QStringLiteral("3"), QStringLiteral("0.40")}));
+        EXPECT_EQ(sums_of(1), (QStringList{QStringLiteral("3"), QStringLiteral("0.00")}));
+        EXPECT_EQ(sums_of(2), (QStringList{QStringLiteral("9007199254740994"), QStringLiteral("0.00")}));
+        EXPECT_EQ(sums_of(3), (QStringList{QStringLiteral("250"), QStringLiteral("17.50")}));
+        EXPECT_EQ(sums_of(4), (QStringList{QStringLiteral("0"), QStringLiteral("-137.89")}));
+        EXPECT_EQ(sums_of(5), (QStringList{QStringLiteral("1"), QStringLiteral("1.01")}));
+        EXPECT_EQ(sums_of(6), (QStringList{QStringLiteral("3"), QStringLiteral("3.35")}));
+        EXPECT_EQ(sums_of(7), (QStringList{QStringLiteral("2"), QStringLiteral("5.00")}));
+        EXPECT_EQ(sums_of(8), (QStringList{QString(), QString()}));
+    }
+}
+
 // Every summary report read as its window reads it (its groups found a few
 // lines at a time, its rows a page at a time) gives the rows of the whole
 // statement in its order; its sums show with their column's decimals.
@@ -360,13 +477,18 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         EXPECT_EQ(read, whole.rows);
         // Rows read ahead for a view, a statement of a few groups a call
         // when no time is given: a range past the first rows (whose rows
-        // come with them) takes several calls, then gives the same rows.
+        // come with them) takes several calls, then gives the same rows. A
+        // busy partner's rows are made from the sums its walk added up: at
+        // once.
         const qsizetype view = 9;
         const qsizetype at = reader->size() - view - 5;
         int calls = 1;
         while (!reader->prepare_rows(at, view, std::chrono::milliseconds(0)))
             ++calls;
-        EXPECT_GT(calls, 1);
+        if (kind->needs_customer)
+            EXPECT_EQ(calls, 1);
+        else
+            EXPECT_GT(calls, 1);
         ASSERT_TRUE(reader->read_rows(at, view, page));
         EXPECT_EQ(page, whole.rows.mid(at, view));
         QList<QStringList> shown_before;
