@@ -97,6 +97,16 @@ protected:
         ASSERT_TRUE(QFile::remove(database_file_path()));
         ASSERT_TRUE(QFile::rename(made, database_file_path()));
     }
+    // The statements run on the program folder's database by another
+    // program, the program's own connection closed meanwhile (left closed).
+    void change_elsewhere(const char* sql)
+    {
+        g_database.close();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(other);
+    }
     // The login window's start-up on the program folder's database; true when
     // the database is open afterwards and the program goes on. The window goes
     // again (and with it the connection).
@@ -696,12 +706,7 @@ TEST_F(SchemaUpgradeTest, an_index_made_again_under_its_name_on_another_column_i
         return details.join(QLatin1Char('/'));
     };
     ASSERT_TRUE(plan().contains(QLatin1String("INDEX wxsj_BH"))) << plan().toStdString();
-    g_database.close();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "DROP INDEX wxsj_BH; CREATE INDEX wxsj_BH ON wxsj(KHXM)", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_NO_FATAL_FAILURE(change_elsewhere("DROP INDEX wxsj_BH; CREATE INDEX wxsj_BH ON wxsj(KHXM)"));
 
     EXPECT_TRUE(start_up());
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
@@ -717,15 +722,8 @@ TEST_F(SchemaUpgradeTest, an_index_made_again_under_its_name_on_another_column_i
 // back is not read ahead. The upgrade builds what it built without it.
 TEST_F(SchemaUpgradeTest, the_tables_an_upgrade_indexes_are_read_ahead_once_each_in_the_order_it_builds_on_them)
 {
-    g_database.close();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other,
-                           "DROP INDEX wxmx_DJID; DROP INDEX wxsj_KID_BH_tail6; DROP INDEX wxsj_BH; "
-                           "DROP TRIGGER ts_xgbj_insert",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_NO_FATAL_FAILURE(change_elsewhere("DROP INDEX wxmx_DJID; DROP INDEX wxsj_KID_BH_tail6; DROP INDEX wxsj_BH; "
+                                             "DROP TRIGGER ts_xgbj_insert"));
     ASSERT_TRUE(g_database.open(database_file_path()));
     EXPECT_EQ(tables_read_ahead(compare_with_shipped_schema(g_database)),
               (QStringList{QStringLiteral("wxsj"), QStringLiteral("wxmx")}));
@@ -843,15 +841,8 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
 TEST_F(SchemaUpgradeTest, the_kinds_index_of_an_earlier_build_gives_way_to_the_wider_one_at_the_start)
 {
     const QStringList shipped = schema_of(database_file_path());
-    g_database.close();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other,
-                           "DROP INDEX wxsj_KID_ID_HHZT_BH_HFJG; "
-                           "CREATE INDEX wxsj_KID_ID_HHZT_BH ON wxsj(KID, ID, HHZT, BH)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_NO_FATAL_FAILURE(change_elsewhere("DROP INDEX wxsj_KID_ID_HHZT_BH_HFJG; "
+                                             "CREATE INDEX wxsj_KID_ID_HHZT_BH ON wxsj(KID, ID, HHZT, BH)"));
     ASSERT_TRUE(g_database.open(database_file_path()));
     QStringList indexes;
     for (const SchemaGap::Step& step : compare_with_shipped_schema(g_database).steps)
