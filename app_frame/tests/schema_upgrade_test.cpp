@@ -951,7 +951,10 @@ TEST_F(SchemaUpgradeTest, the_upgrade_window_is_told_its_step_while_a_statement_
     for (size_t i = 1; i < told_at.size(); ++i)
         longest_untold = std::max(longest_untold, told_at[i] - told_at[i - 1]);
     longest_untold = std::max(longest_untold, took - told_at.back());
-    EXPECT_LT(longest_untold, 400) << told_at.size() << " times told in " << took << " ms";
+    // Told through the hold, not only around it: the bound is far from the
+    // few milliseconds between tells, so that a loaded machine's late turns
+    // pass, and well under the hold, which a window left untold would show.
+    EXPECT_LT(longest_untold, kHeld.count() * 2 / 3) << told_at.size() << " times told in " << took << " ms";
     EXPECT_TRUE(g_database.table_has_column(QStringLiteral("wxsj"), QStringLiteral("YHJE")));
 }
 
