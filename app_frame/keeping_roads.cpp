@@ -23,18 +23,18 @@ bool DatabaseStartHold::held() const
     return lock_->held();
 }
 
-bool upgrade_system_database(const UpgradeProgress& progress)
+bool upgrade_system_database(const UpgradeProgress& progress, const std::function<void()>& meanwhile)
 {
     show_keeping_work();
-    return show_outcome(bring_system_database_up(progress)) && show_outcome(record_inherited_once(progress));
+    return show_outcome(bring_system_database_up(progress, meanwhile)) && show_outcome(record_inherited_once(progress));
 }
 
-bool upgrade_system_database_at_login(const UpgradeProgress& progress)
+bool upgrade_system_database_at_login(const UpgradeProgress& progress, const std::function<void()>& meanwhile)
 {
     if (inherited_recording_program().isEmpty())
-        return upgrade_system_database(progress);
+        return upgrade_system_database(progress, meanwhile);
     show_keeping_work();
-    return show_outcome(bring_system_database_up(progress));
+    return show_outcome(bring_system_database_up(progress, meanwhile));
 }
 
 bool set_aside_foreign_logs(const QString& database)

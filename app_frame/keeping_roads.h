@@ -39,10 +39,11 @@ private:
 // records what the file brought when that is still to be done
 // (record_inherited_once), and shows the box of what went wrong; true when the
 // program may go on.
-bool upgrade_system_database(const UpgradeProgress& progress = {});
+bool upgrade_system_database(const UpgradeProgress& progress = {}, const std::function<void()>& meanwhile = {});
 // The same at the login, where the recording is left for after it, beside the
 // program (app_frame/inherited_recording.h), when a program for it is named.
-bool upgrade_system_database_at_login(const UpgradeProgress& progress);
+// meanwhile: as bring_system_database_up takes it.
+bool upgrade_system_database_at_login(const UpgradeProgress& progress, const std::function<void()>& meanwhile = {});
 
 // Before the system database opens: the logs beside it are dealt with
 // (take_in_foreign_logs) and the one message of what was done is shown; false

@@ -107,11 +107,16 @@ void close_modal_windows_then(std::function<void()> then, int tries = 50)
 
 LoginWindow::LoginWindow()
 {
+    // A login refused at its last step left its window hidden until this one
+    // replaces it.
+    QPointer<LoginWindow> replaced(g_login_window);
     g_login_window = this;
     setObjectName(QStringLiteral("LoginWindow"));
     setWindowTitle(QStringLiteral("登录"));
     setAttribute(Qt::WA_DeleteOnClose);
     keep_program_running_while(this);
+    if (replaced && replaced->refused_at_its_end_)
+        replaced->close();
 
     auto* banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("画板1"));
@@ -224,7 +229,9 @@ LoginWindow::~LoginWindow()
 {
     if (g_login_window == this)
         g_login_window = nullptr;
-    if (!main_window_open())
+    // A window refused at its end leaves the connection to the one that
+    // replaces it.
+    if (!main_window_open() && !refused_at_its_end_)
         g_database.close();
 }
 
@@ -306,7 +313,10 @@ void LoginWindow::connect_system_database()
             status_->setText(QStringLiteral("正在备份并升级数据库，请稍候.....     "));
         progress.show(name);
     };
-    const bool upgraded = upgrade_system_database_at_login(upgrading);
+    // Before it, the comparison of the file's schema (when the file is not
+    // marked current) runs aside while this window is painted.
+    const bool upgraded = upgrade_system_database_at_login(
+        upgrading, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     progress.close();
     if (!upgraded) {
         g_database.close();
@@ -449,9 +459,18 @@ void LoginWindow::log_in_operator()
         let_a_turn_pass();
     }
     // The row names him as stored, whatever was typed around the name. It is
-    // written before any window acts for him.
-    write_operation_log(QStringLiteral("操作员 <") + operator_name + QStringLiteral("> 登录系统"), QString());
+    // written before any window acts for him, and checked as every write of
+    // his is: another computer may have deleted him or taken his login right
+    // in the turns since his row was read. Refused, the way back to a new
+    // login window is on its way: this one hides, and the new one closes it.
     start_operator_guard();
+    if (!write_operation_log(QStringLiteral("操作员 <") + operator_name + QStringLiteral("> 登录系统"), QString())
+        && return_to_login_under_way()) {
+        checking_ = false;
+        refused_at_its_end_ = true;
+        hide();
+        return;
+    }
     let_a_turn_pass();
     if (!self)
         return;

@@ -51,6 +51,9 @@ private:
 
     bool checking_ = false;
     bool closed_while_checking_ = false;
+    // The log row of an accepted login was refused (another computer took
+    // the operator's standing): hidden until a new login window replaces it.
+    bool refused_at_its_end_ = false;
     QComboBox* operators_ = nullptr;
     QLineEdit* password_ = nullptr;
     QDateEdit* date_ = nullptr;

@@ -127,6 +127,11 @@ void stop_operator_guard()
     delete g_watcher;  // removes its event filter
 }
 
+bool return_to_login_under_way()
+{
+    return g_guard_on && g_refused;
+}
+
 void note_right_granted(const QString& code)
 {
     if (g_guard_on)

@@ -51,6 +51,10 @@ private:
     QStringList rights_;
 };
 
+// Whether a refusal has sent the program back to the login window (the way
+// there runs from the event loop).
+bool return_to_login_under_way();
+
 // The check the write transaction runs: true when the operator may still write.
 // Refusing, it has arranged the return to the login window.
 bool operator_may_still_write();

@@ -304,7 +304,8 @@ void BM_start_up_upgrade(benchmark::State& state)
             steps.back().cpu_ms = thread_cpu_ms() - step_cpu;
         };
         // The longest the window went without being told (and so without a
-        // paint), from its first showing to the upgrade's end.
+        // paint), from the comparison of the schema (the login window painted) to
+        // the upgrade's end.
         QElapsedTimer told;
         QString last_told;
         longest_untold_ms = 0;
@@ -326,6 +327,14 @@ void BM_start_up_upgrade(benchmark::State& state)
             steps.push_back({name});
             step.start();
             step_cpu = thread_cpu_ms();
+        }, [&] {
+            // The comparison of the schema, before the window first shows:
+            // the login's window is painted meanwhile, and timed as the
+            // upgrade's.
+            const QString comparing = QStringLiteral("(the comparison of the schema)");
+            untold(comparing);
+            told.start();
+            last_told = comparing;
         });
         close_step();
         untold(QStringLiteral("the end"));

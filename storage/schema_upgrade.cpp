@@ -30,6 +30,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -518,13 +519,25 @@ bool fill_kept_table_afresh(Connection& db, const QString& table, const QString&
     return db.execute(QStringLiteral("DELETE FROM ") + quoted_name(table)) && db.execute(fill);
 }
 
-QString raise_stamp_counters_sql()
+namespace {
+
+// The stamp counters' raise, with the orders' highest stamp given as the SQL
+// expression orders_highest.
+QString raise_stamp_counters_sql_with(const QString& orders_highest)
 {
     return QStringLiteral(
-        "INSERT INTO xgbj_gw (BM, N) SELECT column1, max(column2, coalesce((SELECT N FROM xgbj_gw WHERE BM = column1), "
-        "0)) FROM (VALUES ('wxsj', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM wxsj)), ('ts', (SELECT "
-        "coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM ts)), ('ygsj', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) "
-        "FROM ygsj))) WHERE true ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N)");
+               "INSERT INTO xgbj_gw (BM, N) SELECT column1, max(column2, coalesce((SELECT N FROM xgbj_gw WHERE BM = "
+               "column1), 0)) FROM (VALUES ('wxsj', %1), ('ts', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM "
+               "ts)), ('ygsj', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM ygsj))) WHERE true ON CONFLICT "
+               "(BM) DO UPDATE SET N = max(N, excluded.N)")
+        .arg(orders_highest);
+}
+
+} // namespace
+
+QString raise_stamp_counters_sql()
+{
+    return raise_stamp_counters_sql_with(QStringLiteral("(SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM wxsj)"));
 }
 
 StoredGeneration stored_generation(Connection& db)
@@ -786,6 +799,145 @@ Outcome record_inherited_once(const UpgradeProgress& progress)
 
 namespace {
 
+// The orders' figures two kept tables are filled or compared from, read in
+// one pass of wxsj in the table's own order: each kind and state's count and
+// charges as the state totals' fill gives them (total() adds each value read
+// as a number, in the order read), and the highest stamp as the stamp
+// counters' raise takes it. Their statements read the orders twice, the
+// state totals' through the kinds' index and a sort of every order.
+class OrderFigures {
+public:
+    // Reads the orders unless they were read since the last forget(): false
+    // after a failure (the connection's error says it). A kind or state
+    // stored as a number, which a group by compares as a number, leaves the
+    // figures unusable: the statements then decide.
+    bool read(Connection& db)
+    {
+        if (read_ != Read::Not)
+            return true;
+        states_.clear();
+        highest_stamp_ = 0;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db.handle(),
+                               "SELECT KID, coalesce(HHZT, ''), JCF, CLF, QTF, HJJE, CAST(XGBJ AS INTEGER) FROM wxsj",
+                               -1, &stmt, nullptr)
+            != SQLITE_OK)
+            return failed(db, stmt);
+        std::unordered_map<std::string, size_t> found;
+        std::string key;
+        bool stamped = false;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (sqlite3_column_type(stmt, 6) != SQLITE_NULL) {
+                const qint64 stamp = sqlite3_column_int64(stmt, 6);
+                highest_stamp_ = stamped ? std::max(highest_stamp_, stamp) : stamp;
+                stamped = true;
+            }
+            const int kid_type = sqlite3_column_type(stmt, 0);
+            if (kid_type == SQLITE_NULL)
+                continue;
+            const int state_type = sqlite3_column_type(stmt, 1);
+            if (kid_type == SQLITE_INTEGER || kid_type == SQLITE_FLOAT || state_type == SQLITE_INTEGER
+                || state_type == SQLITE_FLOAT) {
+                sqlite3_finalize(stmt);
+                read_ = Read::Unusable;
+                return true;
+            }
+            const QByteArray kid = bytes(stmt, 0, kid_type);
+            const QByteArray state = bytes(stmt, 1, state_type);
+            key.clear();
+            append_key(key, kid_type, kid);
+            append_key(key, state_type, state);
+            auto [at, added] = found.try_emplace(key, states_.size());
+            if (added)
+                states_.push_back({kid_type, kid, state_type, state});
+            State& figures = states_[at->second];
+            ++figures.n;
+            for (int i = 0; i < 4; ++i)
+                if (sqlite3_column_type(stmt, 2 + i) != SQLITE_NULL)
+                    figures.sums[i] += sqlite3_column_double(stmt, 2 + i);
+        }
+        if (rc != SQLITE_DONE)
+            return failed(db, stmt);
+        sqlite3_finalize(stmt);
+        read_ = Read::Usable;
+        return true;
+    }
+    bool usable() const { return read_ == Read::Usable; }
+    // The orders changed since they were read.
+    void forget() { read_ = Read::Not; }
+
+    // The state totals' rows, put into the table (empty) as its fill would.
+    bool write_states(Connection& db, const QString& table) const
+    {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (KID, HHZT, N, JCF, CLF, QTF, HJJE) VALUES (?, ?, ?, ?, "
+                                              "?, ?, ?)")
+                                   .arg(table)
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            return failed(db, stmt);
+        for (const State& figures : states_) {
+            bind(stmt, 1, figures.kid_type, figures.kid);
+            bind(stmt, 2, figures.state_type, figures.state);
+            sqlite3_bind_int64(stmt, 3, figures.n);
+            for (int i = 0; i < 4; ++i)
+                sqlite3_bind_double(stmt, 4 + i, figures.sums[i]);
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                return failed(db, stmt);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        return true;
+    }
+    // The stamp counters raised as raise_stamp_counters_sql() raises them.
+    bool raise_stamp_counters(Connection& db) const
+    {
+        return db.execute(raise_stamp_counters_sql_with(QStringLiteral("?")), {highest_stamp_});
+    }
+
+private:
+    struct State {
+        int kid_type;
+        QByteArray kid;
+        int state_type;
+        QByteArray state;
+        qint64 n = 0;
+        double sums[4] = {0, 0, 0, 0};  // JCF, CLF, QTF, HJJE
+    };
+
+    static QByteArray bytes(sqlite3_stmt* stmt, int column, int type)
+    {
+        const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(stmt, column) : sqlite3_column_text(stmt, column);
+        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, column));
+    }
+    static void append_key(std::string& key, int type, const QByteArray& value)
+    {
+        key.push_back(static_cast<char>(type));
+        const auto size = static_cast<quint32>(value.size());
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(value.constData(), static_cast<size_t>(value.size()));
+    }
+    static void bind(sqlite3_stmt* stmt, int at, int type, const QByteArray& value)
+    {
+        if (type == SQLITE_BLOB)
+            sqlite3_bind_blob(stmt, at, value.constData(), static_cast<int>(value.size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_text(stmt, at, value.constData(), static_cast<int>(value.size()), SQLITE_STATIC);
+    }
+    static bool failed(Connection& db, sqlite3_stmt* stmt)
+    {
+        db.set_error(QString::fromUtf8(sqlite3_errmsg(db.handle())), sqlite3_extended_errcode(db.handle()));
+        sqlite3_finalize(stmt);
+        return false;
+    }
+
+    enum class Read { Not, Usable, Unusable };
+    std::vector<State> states_;
+    qint64 highest_stamp_ = 0;
+    Read read_ = Read::Not;
+};
+
 // The kept tables the upgrade compares with a fresh fill (compare_kept_tables):
 // those its steps neither create nor fill.
 std::vector<std::pair<QString, QString>> kept_tables_to_compare(const SchemaGap& gap)
@@ -800,15 +952,42 @@ std::vector<std::pair<QString, QString>> kept_tables_to_compare(const SchemaGap&
     return compared;
 }
 
+// The state totals' table, filled from the orders' figures.
+constexpr const char* kStateTotalsTable = "wxsj_zt";
+
+// The fill kept_table_fills() gives the table.
+QString kept_table_fill(const QString& table)
+{
+    for (const auto& [kept, fill] : kept_table_fills())
+        if (kept == table)
+            return fill;
+    return {};
+}
+
+// Whether the statement is one of a kept table's fill (its emptying, its fill,
+// its fill left for later): it changes no order.
+bool kept_table_statement(const QString& sql)
+{
+    for (const auto& [table, fill] : kept_table_fills())
+        if (sql == fill || sql == QStringLiteral("DELETE FROM ") + table || fill_later_sql(table).contains(sql))
+            return true;
+    return false;
+}
+
 // Fills the kept table afresh inside a savepoint and keeps the fill only when
 // it differs from what the table held: figures to six decimals (the kept sums
 // gather rounding dust in another order than the fill's), a row of nothing
-// but zeros (a kind whose last order went) as no row. The stamp counters are
-// only ever raised. False after a failure (the connection's error says it).
-bool refill_kept_table_if_it_differs(Connection& db, const QString& table, const QString& fill)
+// but zeros (a kind whose last order went) as no row. The state totals are
+// compared with the orders' figures, and filled only when they differ. The
+// stamp counters are only ever raised. False after a failure (the
+// connection's error says it).
+bool refill_kept_table_if_it_differs(Connection& db, const QString& table, const QString& fill, OrderFigures& orders)
 {
+    const bool from_orders = table == QLatin1String(kStampCounterTable) || table == QLatin1String(kStateTotalsTable);
+    if (from_orders && !orders.read(db))
+        return false;
     if (table == QLatin1String(kStampCounterTable))
-        return fill_kept_table_afresh(db, table, fill);
+        return orders.usable() ? orders.raise_stamp_counters(db) : fill_kept_table_afresh(db, table, fill);
     QStringList columns, zeros;
     {
         RecordSet rs(db);
@@ -833,15 +1012,23 @@ bool refill_kept_table_if_it_differs(Connection& db, const QString& table, const
     if (!db.execute(QStringLiteral("SAVEPOINT kept_compare")))
         return false;
     bool differs = false;
-    bool ok = db.execute(QStringLiteral("CREATE TEMP TABLE kept_before AS SELECT * FROM ") + kept)
-              && fill_kept_table_afresh(db, table, fill);
+    const bool fresh_from_orders = table == QLatin1String(kStateTotalsTable) && orders.usable();
+    // The fresh rows: the fill's in the table (what it held set aside), or
+    // the orders' figures beside it.
+    const QString fresh = fresh_from_orders ? before : kept;
+    const QString held = fresh_from_orders ? kept : before;
+    bool ok = db.execute(QStringLiteral("CREATE TEMP TABLE kept_before AS SELECT * FROM %1%2")
+                             .arg(kept, fresh_from_orders ? QStringLiteral(" WHERE false") : QString()))
+              && (fresh_from_orders ? orders.write_states(db, before) : fill_kept_table_afresh(db, table, fill));
     if (ok) {
         RecordSet rs(db);
         ok = rs.open(QStringLiteral("SELECT EXISTS (%1 EXCEPT %2) OR EXISTS (%2 EXCEPT %1)")
-                         .arg(rows_of(before), rows_of(kept)))
+                         .arg(rows_of(held), rows_of(fresh)))
              && rs.next();
         differs = ok && rs.number(0) != 0;
     }
+    if (ok && differs && fresh_from_orders)
+        ok = fill_kept_table_afresh(db, table, fill);
     if (ok && differs) {
         ok = db.execute(QStringLiteral("RELEASE kept_compare"))
              && db.execute(QStringLiteral("DROP TABLE temp.kept_before"));
@@ -938,11 +1125,28 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     // changed meanwhile: only then is the result known to be complete.
     const bool as_compared = gap.schema_cookie >= 0 && schema_cookie(db) == gap.schema_cookie;
     const TablesReadAhead read_ahead(db, gap);
+    // The state totals' fill and the stamp counters' raise take the orders'
+    // figures, read once between them; any other step but a kept table's
+    // fill may change the orders.
+    OrderFigures orders;
+    const QString state_totals_fill = kept_table_fill(QString::fromLatin1(kStateTotalsTable));
+    const QString stamps_raise = raise_stamp_counters_sql();
     for (size_t i = 0; i < gap.steps.size(); ++i) {
         const SchemaGap::Step& step = gap.steps[i];
         running.step(upgrade_step_name(static_cast<qsizetype>(i), steps, step.table));
-        if (!db.execute(step.sql))
+        const bool from_orders = step.sql == state_totals_fill || step.sql == stamps_raise;
+        if (from_orders && !orders.read(db))
             return fail(step.table);
+        const bool done_from_orders =
+            from_orders && orders.usable()
+            && (step.sql == stamps_raise ? orders.raise_stamp_counters(db)
+                                         : orders.write_states(db, QString::fromLatin1(kStateTotalsTable)));
+        if (from_orders && orders.usable() && !done_from_orders)
+            return fail(step.table);
+        if (!done_from_orders && !db.execute(step.sql))
+            return fail(step.table);
+        if (!kept_table_statement(step.sql))
+            orders.forget();
     }
     qsizetype done = static_cast<qsizetype>(gap.steps.size());
     running.step(upgrade_step_name(done++, steps, QString::fromLatin1(kQuickSearchIndexTable)));
@@ -961,7 +1165,7 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
                     return fail(table);
             continue;
         }
-        if (!refill_kept_table_if_it_differs(db, table, fill))
+        if (!refill_kept_table_if_it_differs(db, table, fill, orders))
             return fail(table);
     }
     // The version row: the file now has this program's schema.
@@ -1113,7 +1317,31 @@ bool upgrade_system_database_schema(const SchemaGap& gap, QString* table, const 
 
 } // namespace
 
-Outcome bring_system_database_up(const UpgradeProgress& progress)
+namespace {
+
+// The comparison of the system database's schema with the shipped one, on a
+// connection of its own on a thread of its own when told meanwhile.
+SchemaGap compare_system_database(const std::function<void()>& meanwhile)
+{
+    if (!meanwhile)
+        return compare_with_shipped_schema(g_database);
+    const QString path = g_database.path();
+    bool opened = false;
+    SchemaGap gap;
+    run_aside(
+        [&] {
+            Connection aside;
+            opened = aside.open(path);
+            if (opened)
+                gap = compare_with_shipped_schema(aside);
+        },
+        meanwhile);
+    return opened ? gap : compare_with_shipped_schema(g_database);
+}
+
+} // namespace
+
+Outcome bring_system_database_up(const UpgradeProgress& progress, const std::function<void()>& meanwhile)
 {
     // Orders other programs wrote meanwhile: brought into the quick search's
     // index now rather than by the next save. Should another computer hold the
@@ -1129,7 +1357,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
         sync_quick_search_index(g_database);
         return done_outcome();
     }
-    const SchemaGap gap = compare_with_shipped_schema(g_database);
+    const SchemaGap gap = compare_system_database(meanwhile);
     if (!gap.later_release.isEmpty())
         return outcome(OutcomeKind::Refused, later_generation_message(gap.later_release), resolved_database_path());
     if (!gap.missing_business_tables.isEmpty())

@@ -179,7 +179,11 @@ Outcome upgrade_database_file(const QString& path);
 // Before any of it, the disk must have the room the upgrade needs
 // (upgrade_room_needed); NoRoom names it. The frame shows the outcome
 // (upgrade_system_database, app_frame/keeping_roads.h).
-Outcome bring_system_database_up(const UpgradeProgress& progress = {});
+// Given meanwhile, the comparison of a file's schema (which a file marked
+// current needs not) runs on a connection of its own on a thread of its own,
+// while this thread calls meanwhile at once and then every 20 ms: the caller's
+// windows keep being painted before the upgrade's window first shows.
+Outcome bring_system_database_up(const UpgradeProgress& progress = {}, const std::function<void()>& meanwhile = {});
 
 // The room on the database's disk the start-up upgrade of the gap needs,
 // from what it writes: the backup (a copy of the file, when it makes one),

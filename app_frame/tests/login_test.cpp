@@ -484,6 +484,48 @@ TEST_F(LoginTest, the_log_row_and_the_main_window_each_take_a_turn_of_their_own)
     EXPECT_FALSE(seen.contains(std::pair(false, true)));
 }
 
+// Another computer takes the operator's standing in the turns between the
+// check of his password and the log row: the row is checked as every write of
+// his is, nothing is written, no main window is made, and a new login window
+// (the hidden one closed) says why.
+TEST_F(LoginTest, a_standing_taken_before_the_log_row_refuses_the_login)
+{
+    const QString gone = QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！");
+    QPointer<LoginWindow> w = open_login();
+    int n = 0;
+    for (const char* change : {"update ygsj set CZY='假' where ID=?", "delete from ygsj where ID=?"}) {
+        const QString name = QStringLiteral("员工") + QString::number(++n);
+        // A clear password: its hash is written in a turn of its own.
+        const QString id = add_operator(name, QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"), QString(),
+                                        QStringLiteral("#2=1#"));
+        bool changed = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!changed && g_operator_id == id)
+                changed = execute_on_own_connection(database_file_path(), QString::fromUtf8(change), {id});
+        });
+        ticker.start();
+        prompts->shown.clear();
+        type_login(w, name, QStringLiteral("a"));
+        ticker.stop();
+        ASSERT_TRUE(changed) << change;
+        EXPECT_EQ(MainWindow::instance(), nullptr) << change;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LoginWindow::instance() && LoginWindow::instance() != w; }, 30000))
+            << change;
+        EXPECT_EQ(prompts->texts(), QStringList{gone}) << change;
+        flush_deletes();
+        EXPECT_TRUE(w.isNull()) << change;
+        w = LoginWindow::instance();
+        w->connect_system_database();
+        ASSERT_TRUE(g_database.is_open());
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ = ?"),
+                             {QStringLiteral("操作员 <") + name + QStringLiteral("> 登录系统")}),
+                  QStringLiteral("0"))
+            << change;
+    }
+}
+
 // The date box takes a date typed: reached by Tab, "2025-06-01" or
 // "20240709" typed lands whole.
 TEST_F(LoginTest, the_date_box_takes_a_typed_date)

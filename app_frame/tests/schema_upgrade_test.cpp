@@ -251,6 +251,70 @@ TEST_F(SchemaUpgradeTest, a_previous_release_file_with_doubled_kept_tables_is_re
     EXPECT_EQ(read_file(database_file_path()), upgraded);
 }
 
+// The starts that fill or compare the state totals and raise the orders'
+// counter: a file of an earlier generation (every kept table filled afresh)
+// and a file whose mark is lost (the kept tables compared). Wrong totals come
+// back as the statement's fill gives them, row for row and to the last bit
+// (charges stored as text or NULL, sums whose order matters, a NULL state, an
+// order of no kind); totals that differ from a fresh fill only in rounding
+// dust are left as they are; the counter stands at the orders' highest stamp,
+// stored as text too.
+TEST_F(SchemaUpgradeTest, the_state_totals_and_the_orders_counter_come_from_one_read_of_the_orders)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "insert into wxsj (ID, BH, KID, HHZT, JCF, CLF, QTF, HJJE, RQ) values "
+        "(801, 'WX801', '1', 'a', 0.1, 1e16, NULL, '12.5x', '2026-03-05'), "
+        "(802, 'WX802', '1', 'a', 0.2, 1, 2, 0.7, '2026-03-05'), "
+        "(803, 'WX803', '1', 'a', 0.3, 1, '3abc', NULL, '2026-03-05'), "
+        "(804, 'WX804', '1', NULL, '4.25', NULL, NULL, 0.005, '2026-03-05'), "
+        "(805, 'TH805', '34', '', 30, 0, 0, 30.1, '2026-03-05'), "
+        "(806, 'XX806', NULL, 'z', 5, 5, 5, 5, '2026-03-05')")));
+    const QString state_totals = QStringLiteral("select KID, HHZT, N, JCF, CLF, QTF, HJJE from wxsj_zt order by 1, 2");
+    const auto fill_rows = [&] {
+        EXPECT_TRUE(g_database.execute(QStringLiteral("SAVEPOINT fill")));
+        EXPECT_TRUE(fill_kept_table_afresh(g_database, QStringLiteral("wxsj_zt"),
+                                           kept_table_fills()[2].second));
+        const QStringList rows = query_rows(state_totals);
+        g_database.execute(QStringLiteral("ROLLBACK TO fill"));
+        g_database.execute(QStringLiteral("RELEASE fill"));
+        return rows;
+    };
+    ASSERT_EQ(kept_table_fills()[2].first, QStringLiteral("wxsj_zt"));
+    const struct {
+        const char* road;
+        const char* change;
+        bool dust_only;
+    } cases[] = {
+        {"an earlier generation", "UPDATE wxsj_zt SET N = N + 1, HJJE = HJJE + 0.5 WHERE KID = '1'; DROP TABLE sjjg", false},
+        {"the mark lost", "UPDATE wxsj_zt SET N = N + 1, HJJE = HJJE + 0.5 WHERE KID = '1'; PRAGMA user_version = 0",
+         false},
+        {"the mark lost, dust only", "UPDATE wxsj_zt SET HJJE = HJJE + 1e-9 WHERE KID = '34'; PRAGMA user_version = 0",
+         true},
+    };
+    int stamp = 9000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        stamp += 100;
+        ASSERT_TRUE(g_database.open(database_file_path()));
+        const QStringList fresh = fill_rows();
+        change_elsewhere(QStringLiteral("UPDATE wxsj SET XGBJ = '%1x' WHERE ID = 802; %2")
+                             .arg(stamp)
+                             .arg(QString::fromLatin1(c.change))
+                             .toUtf8()
+                             .constData());
+        ASSERT_TRUE(g_database.open(database_file_path()));
+        const QStringList changed = query_rows(state_totals);
+        ASSERT_NE(changed, fresh);
+        EXPECT_TRUE(start_up());
+        ASSERT_TRUE(g_database.open(database_file_path()));
+        EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+        EXPECT_EQ(query_rows(state_totals), c.dust_only ? changed : fresh);
+        EXPECT_EQ(query_text(QStringLiteral("select N from xgbj_gw where BM = 'wxsj'")), QString::number(stamp));
+        for (const QString& backup : upgrade_backups())
+            ASSERT_TRUE(QFile::remove(QDir(program_folder()).filePath(backup)));
+    }
+}
+
 // The first start on a file of the previous release lets the shop in before
 // the quick search's index is filled: the search takes the plain road (no
 // candidates from the index) until slices after the login have filled it.
@@ -956,6 +1020,28 @@ TEST_F(SchemaUpgradeTest, the_upgrade_window_is_told_its_step_while_a_statement_
     // pass, and well under the hold, which a window left untold would show.
     EXPECT_LT(longest_untold, kHeld.count() * 2 / 3) << told_at.size() << " times told in " << took << " ms";
     EXPECT_TRUE(g_database.table_has_column(QStringLiteral("wxsj"), QStringLiteral("YHJE")));
+}
+
+// The comparison of a file's schema, before the upgrade's window first shows,
+// runs aside while the caller's windows are painted (meanwhile, called until
+// the comparison is done); a file marked current is not compared, and
+// meanwhile is not called.
+TEST_F(SchemaUpgradeTest, the_comparison_of_the_schema_runs_aside_while_the_caller_paints)
+{
+    QString calls;  // m: meanwhile, p: the upgrade's window told
+    const auto upgrade = [&] {
+        calls.clear();
+        return upgrade_system_database([&](const QString&) { calls += QLatin1Char('p'); },
+                                       [&] { calls += QLatin1Char('m'); });
+    };
+    ASSERT_TRUE(schema_marked_current(g_database));
+    ASSERT_TRUE(upgrade());
+    EXPECT_EQ(calls, QString());
+    ASSERT_TRUE(g_database.execute(QStringLiteral("drop index pjkc_KFID")));
+    ASSERT_TRUE(upgrade());
+    EXPECT_TRUE(calls.startsWith(QLatin1Char('m'))) << calls.toStdString();
+    EXPECT_GT(calls.indexOf(QLatin1Char('p')), calls.lastIndexOf(QLatin1Char('m'))) << calls.toStdString();
+    EXPECT_TRUE(schema_marked_current(g_database));
 }
 
 // A file marked as having this program's schema, unchanged since, is not
