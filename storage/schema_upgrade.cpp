@@ -29,6 +29,8 @@
 #include <future>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -843,14 +845,17 @@ public:
                 read_ = Read::Unusable;
                 return true;
             }
-            const QByteArray kid = bytes(stmt, 0, kid_type);
-            const QByteArray state = bytes(stmt, 1, state_type);
+            const std::string_view kid = bytes(stmt, 0, kid_type);
+            const std::string_view state = bytes(stmt, 1, state_type);
             key.clear();
             append_key(key, kid_type, kid);
             append_key(key, state_type, state);
-            auto [at, added] = found.try_emplace(key, states_.size());
-            if (added)
-                states_.push_back({kid_type, kid, state_type, state});
+            auto at = found.find(key);
+            if (at == found.end()) {
+                at = found.emplace(key, states_.size()).first;
+                states_.push_back({kid_type, QByteArray(kid.data(), static_cast<qsizetype>(kid.size())), state_type,
+                                   QByteArray(state.data(), static_cast<qsizetype>(state.size()))});
+            }
             State& figures = states_[at->second];
             ++figures.n;
             for (int i = 0; i < 4; ++i)
@@ -906,17 +911,19 @@ private:
         double sums[4] = {0, 0, 0, 0};  // JCF, CLF, QTF, HJJE
     };
 
-    static QByteArray bytes(sqlite3_stmt* stmt, int column, int type)
+    // The value's bytes, valid until the next step.
+    static std::string_view bytes(sqlite3_stmt* stmt, int column, int type)
     {
         const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(stmt, column) : sqlite3_column_text(stmt, column);
-        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        return data ? std::string_view(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string_view();
     }
-    static void append_key(std::string& key, int type, const QByteArray& value)
+    static void append_key(std::string& key, int type, std::string_view value)
     {
         key.push_back(static_cast<char>(type));
         const auto size = static_cast<quint32>(value.size());
         key.append(reinterpret_cast<const char*>(&size), sizeof size);
-        key.append(value.constData(), static_cast<size_t>(value.size()));
+        key.append(value);
     }
     static void bind(sqlite3_stmt* stmt, int at, int type, const QByteArray& value)
     {
