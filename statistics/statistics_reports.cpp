@@ -423,26 +423,6 @@ void report_failure(sqlite3_stmt* stmt)
 
 }  // namespace
 
-void SqlSum::add(sqlite3_stmt* stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return;
-    case SQLITE_INTEGER: {
-        const qint64 value = sqlite3_column_int64(stmt, column);
-        real_ += static_cast<double>(value);
-        if (!approximate_ && __builtin_add_overflow(integer_, value, &integer_))
-            approximate_ = overflow_ = true;
-        break;
-    }
-    default:
-        // A real, or a text or blob read as the number it begins with.
-        real_ += sqlite3_column_double(stmt, column);
-        approximate_ = true;
-    }
-    any_ = true;
-}
-
 ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition)
 {
     QString select, tail;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "storage/sql_sum.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -169,25 +171,6 @@ protected:
     ReportResult layout_;
     bool all_read_ = false;
     bool failed_ = false;
-};
-
-// A column's values added up as SQL's sum() adds them, one row at a time in
-// the order they are given: integers exactly while every value is one, and
-// every value also added to a double in turn, which is the sum once any
-// value is no integer (or the integers overflow: an error to the statement).
-// NULLs are passed over; none but NULLs give NULL.
-struct SqlSum {
-    void add(sqlite3_stmt* stmt, int column);
-    bool is_null() const { return !any_; }
-    bool overflowed() const { return overflow_; }
-    double value() const { return approximate_ ? real_ : static_cast<double>(integer_); }
-
-private:
-    double real_ = 0;
-    qint64 integer_ = 0;
-    bool any_ = false;
-    bool approximate_ = false;
-    bool overflow_ = false;
 };
 
 // The reader of the shape's report.

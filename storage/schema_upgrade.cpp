@@ -12,6 +12,7 @@
 #include "storage/id_high_water.h"
 #include "storage/page_prefetch.h"
 #include "storage/quick_search_index.h"
+#include "storage/sql_sum.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -803,8 +804,8 @@ namespace {
 
 // The orders' figures two kept tables are filled or compared from, read in
 // one pass of wxsj in the table's own order: each kind and state's count and
-// charges as the state totals' fill gives them (total() adds each value read
-// as a number, in the order read), and the highest stamp as the stamp
+// charges as the state totals' fill gives them (added as total() adds them,
+// in the order read), and the highest stamp as the stamp
 // counters' raise takes it. Their statements read the orders twice, the
 // state totals' through the kinds' index and a sort of every order.
 class OrderFigures {
@@ -859,8 +860,7 @@ public:
             State& figures = states_[at->second];
             ++figures.n;
             for (int i = 0; i < 4; ++i)
-                if (sqlite3_column_type(stmt, 2 + i) != SQLITE_NULL)
-                    figures.sums[i] += sqlite3_column_double(stmt, 2 + i);
+                figures.sums[i].add(stmt, 2 + i);
         }
         if (rc != SQLITE_DONE)
             return failed(db, stmt);
@@ -887,7 +887,7 @@ public:
             bind(stmt, 2, figures.state_type, figures.state);
             sqlite3_bind_int64(stmt, 3, figures.n);
             for (int i = 0; i < 4; ++i)
-                sqlite3_bind_double(stmt, 4 + i, figures.sums[i]);
+                sqlite3_bind_double(stmt, 4 + i, figures.sums[i].total());
             if (sqlite3_step(stmt) != SQLITE_DONE)
                 return failed(db, stmt);
             sqlite3_reset(stmt);
@@ -908,7 +908,7 @@ private:
         int state_type;
         QByteArray state;
         qint64 n = 0;
-        double sums[4] = {0, 0, 0, 0};  // JCF, CLF, QTF, HJJE
+        SqlSum sums[4];  // JCF, CLF, QTF, HJJE
     };
 
     // The value's bytes, valid until the next step.
