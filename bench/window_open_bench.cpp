@@ -1149,26 +1149,34 @@ bool repeated_search_clicks(Clicks& clicks)
 {
     RepairManagementWindow* w = repair_list();
     auto* box = w ? w->findChild<QLineEdit*>(QStringLiteral("编辑框1")) : nullptr;
-    if (!box)
+    QAction* order = w ? w->menu_action(QStringLiteral("排序(倒序)")) : nullptr;
+    if (!box || !order)
         return false;
     const QString text = QStringLiteral("WX202503");
     const char* const others[] = {"王伟", "王", "1391", "kf-3", "街", "维修", "空调", "冰箱", "海尔"};
-    ClickFigures f, nine;
-    box->setText(text);
-    if (!click_button(w, "超级按钮_搜索", "first search", f))
-        return false;
-    clicks.emplace_back("WX202503, first", f);
-    for (const char* other : others) {
-        box->setText(QString::fromUtf8(other));
-        if (!click_button(w, "超级按钮_搜索", other, f))
+    // In the list's either order (the order is kept from one start to the
+    // next): oldest first, the text searched first of all, then newest first.
+    for (const bool newest : {false, true}) {
+        if (order->isChecked() != newest)
+            order->trigger();
+        const std::string in = newest ? "newest first, " : "oldest first, ";
+        ClickFigures f, nine;
+        box->setText(text);
+        if (!click_button(w, "超级按钮_搜索", (in + "WX202503").c_str(), f))
             return false;
-        nine = worst(nine, f);
+        clicks.emplace_back(in + (newest ? "WX202503" : "WX202503, first"), f);
+        for (const char* other : others) {
+            box->setText(QString::fromUtf8(other));
+            if (!click_button(w, "超级按钮_搜索", (in + other).c_str(), f))
+                return false;
+            nine = worst(nine, f);
+        }
+        clicks.emplace_back(in + "nine others, the worst", nine);
+        box->setText(text);
+        if (!click_button(w, "超级按钮_搜索", (in + "again").c_str(), f))
+            return false;
+        clicks.emplace_back(in + "WX202503 again after nine others", f);
     }
-    clicks.emplace_back("nine others, the worst", nine);
-    box->setText(text);
-    if (!click_button(w, "超级按钮_搜索", "again", f))
-        return false;
-    clicks.emplace_back("WX202503 again after nine others", f);
     return true;
 }
 
