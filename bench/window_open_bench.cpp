@@ -1152,6 +1152,16 @@ bool repeated_search_clicks(Clicks& clicks)
     QAction* order = w ? w->menu_action(QStringLiteral("排序(倒序)")) : nullptr;
     if (!box || !order)
         return false;
+    // The quick search's box, not the advanced search's fields (the window
+    // opens with its search area as the scenario before it left it).
+    auto* advanced = w->findChild<QWidget*>(QStringLiteral("外形框2"));
+    if (!advanced)
+        return false;
+    if (advanced->property("open").toBool()) {
+        ClickFigures closing;
+        if (!click_button(w, "按钮_高级搜索", "简便搜索", closing) || advanced->property("open").toBool())
+            return false;
+    }
     const QString text = QStringLiteral("WX202503");
     const char* const others[] = {"王伟", "王", "1391", "kf-3", "街", "维修", "空调", "冰箱", "海尔"};
     // In the list's either order (the order is kept from one start to the
