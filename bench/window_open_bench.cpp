@@ -1131,7 +1131,14 @@ bool newest_first_clicks(Clicks& clicks)
         return false;
     clicks.emplace_back("下页 to page 40, the worst", pages);
     clicks.emplace_back("下页 to page 40, the last", last);
-    if (!click_button(w, "按钮_高级搜索", "高级搜索", f))
+    // The advanced area opened (a run before may have left it open: the
+    // window keeps it so).
+    auto* advanced = w->findChild<QWidget*>(QStringLiteral("外形框2"));
+    if (!advanced)
+        return false;
+    if (!advanced->property("open").toBool() && !click_button(w, "按钮_高级搜索", "高级搜索", f))
+        return false;
+    if (!advanced->property("open").toBool())
         return false;
     auto* serial = w->findChild<QLineEdit*>(QStringLiteral("机号编辑框"));
     if (!serial)
@@ -1143,8 +1150,9 @@ bool newest_first_clicks(Clicks& clicks)
     return true;
 }
 
-// A quick search repeated after nine others in 检测维修管理: the first search
-// of the text, the worst of the nine, and the text again.
+// A quick search repeated after nine others in 检测维修管理, in the list's
+// either order: the first search of the text, the worst of the nine, and the
+// text again.
 bool repeated_search_clicks(Clicks& clicks)
 {
     RepairManagementWindow* w = repair_list();
