@@ -444,13 +444,29 @@ void LoginWindow::log_in_operator()
     // each of the writes waits for the disk, and the window paints and the
     // timers run between them. The window stays as it is (a close is put off)
     // until the main window's creation closes it.
+    // Each write is checked as every later write of his is: another computer
+    // may have deleted him or taken his login right since his row was read.
+    // Refused, the way back to a new login window is on its way: this one
+    // hides, and the new one closes it.
+    start_operator_guard();
+    const auto refused = [this] {
+        if (!return_to_login_under_way())
+            return false;
+        checking_ = false;
+        refused_at_its_end_ = true;
+        hide();
+        return true;
+    };
     // An old clear password is replaced by its hash once it has been accepted,
     // unless another computer changed it since it was read.
     if (check.needs_hash) {
         if (new_hash.isEmpty()
             || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=? and coalesce(MM,'')=?"),
-                                   {new_hash, id, stored}))
+                                   {new_hash, id, stored})) {
+            if (refused())
+                return;
             show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据更新出错啦！"));
+        }
         let_a_turn_pass();
     }
     if (read_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员")) != g_operator_name) {
@@ -459,18 +475,10 @@ void LoginWindow::log_in_operator()
         let_a_turn_pass();
     }
     // The row names him as stored, whatever was typed around the name. It is
-    // written before any window acts for him, and checked as every write of
-    // his is: another computer may have deleted him or taken his login right
-    // in the turns since his row was read. Refused, the way back to a new
-    // login window is on its way: this one hides, and the new one closes it.
-    start_operator_guard();
+    // written before any window acts for him.
     if (!write_operation_log(QStringLiteral("操作员 <") + operator_name + QStringLiteral("> 登录系统"), QString())
-        && return_to_login_under_way()) {
-        checking_ = false;
-        refused_at_its_end_ = true;
-        hide();
+        && refused())
         return;
-    }
     let_a_turn_pass();
     if (!self)
         return;

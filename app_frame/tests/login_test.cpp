@@ -484,16 +484,25 @@ TEST_F(LoginTest, the_log_row_and_the_main_window_each_take_a_turn_of_their_own)
     EXPECT_FALSE(seen.contains(std::pair(false, true)));
 }
 
-// Another computer takes the operator's standing in the turns between the
-// check of his password and the log row: the row is checked as every write of
-// his is, nothing is written, no main window is made, and a new login window
-// (the hidden one closed) says why.
+// Another computer takes the operator's standing while his password is
+// checked (his clear password's hash is then the first write) or in the turns
+// between that write and the log row: each of the login's writes is checked
+// as every write of his is, nothing is written, no main window is made, and a
+// new login window (the hidden one closed) says why.
 TEST_F(LoginTest, a_standing_taken_before_the_log_row_refuses_the_login)
 {
     const QString gone = QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！");
     QPointer<LoginWindow> w = open_login();
     int n = 0;
-    for (const char* change : {"update ygsj set CZY='假' where ID=?", "delete from ygsj where ID=?"}) {
+    const struct {
+        const char* change;
+        bool while_checking;
+    } cases[] = {
+        {"update ygsj set CZY='假' where ID=?", false},
+        {"delete from ygsj where ID=?", false},
+        {"update ygsj set CZY='假' where ID=?", true},
+    };
+    for (const auto& [change, while_checking] : cases) {
         const QString name = QStringLiteral("员工") + QString::number(++n);
         // A clear password: its hash is written in a turn of its own.
         const QString id = add_operator(name, QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"), QString(),
@@ -501,8 +510,10 @@ TEST_F(LoginTest, a_standing_taken_before_the_log_row_refuses_the_login)
         bool changed = false;
         QTimer ticker;
         ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (!changed && g_operator_id == id)
+        QObject::connect(&ticker, &QTimer::timeout, [&, change = change, while_checking = while_checking] {
+            // The window takes no input while the password is checked.
+            const bool now = while_checking ? w && !w->isEnabled() && g_operator_id != id : g_operator_id == id;
+            if (!changed && now)
                 changed = execute_on_own_connection(database_file_path(), QString::fromUtf8(change), {id});
         });
         ticker.start();
@@ -523,6 +534,9 @@ TEST_F(LoginTest, a_standing_taken_before_the_log_row_refuses_the_login)
                              {QStringLiteral("操作员 <") + name + QStringLiteral("> 登录系统")}),
                   QStringLiteral("0"))
             << change;
+        if (while_checking)
+            EXPECT_EQ(query_text(QStringLiteral("select MM from ygsj where ID = ?"), {id}), QStringLiteral("a"))
+                << "the clear password's hash is not written";
     }
 }
 
