@@ -971,14 +971,17 @@ QString kept_table_fill(const QString& table)
     return {};
 }
 
-// Whether the statement is one of a kept table's fill (its emptying, its fill,
-// its fill left for later): it changes no order.
-bool kept_table_statement(const QString& sql)
+// The statements of the kept tables' fills (their emptying, their fills,
+// their fills left for later): none changes an order.
+QSet<QString> kept_table_statements()
 {
-    for (const auto& [table, fill] : kept_table_fills())
-        if (sql == fill || sql == QStringLiteral("DELETE FROM ") + table || fill_later_sql(table).contains(sql))
-            return true;
-    return false;
+    QSet<QString> statements;
+    for (const auto& [table, fill] : kept_table_fills()) {
+        statements << fill << QStringLiteral("DELETE FROM ") + table;
+        for (const QString& later : fill_later_sql(table))
+            statements << later;
+    }
+    return statements;
 }
 
 // Fills the kept table afresh inside a savepoint and keeps the fill only when
@@ -1138,6 +1141,7 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     OrderFigures orders;
     const QString state_totals_fill = kept_table_fill(QString::fromLatin1(kStateTotalsTable));
     const QString stamps_raise = raise_stamp_counters_sql();
+    const QSet<QString> kept_statements = kept_table_statements();
     for (size_t i = 0; i < gap.steps.size(); ++i) {
         const SchemaGap::Step& step = gap.steps[i];
         running.step(upgrade_step_name(static_cast<qsizetype>(i), steps, step.table));
@@ -1152,7 +1156,7 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
             return fail(step.table);
         if (!done_from_orders && !db.execute(step.sql))
             return fail(step.table);
-        if (!kept_table_statement(step.sql))
+        if (!kept_statements.contains(step.sql))
             orders.forget();
     }
     qsizetype done = static_cast<qsizetype>(gap.steps.size());
@@ -1288,6 +1292,24 @@ private:
     QStringList waiting_;
 };
 
+// Runs the work on a connection of its own to the system database, opened on
+// a thread of its own while this thread tells (run_aside). False when that
+// connection could not be opened: the work did not run.
+bool run_on_aside_connection(Connection& aside, const std::function<void(Connection&)>& work,
+                             const std::function<void()>& tell)
+{
+    const QString path = g_database.path();
+    bool opened = false;
+    run_aside(
+        [&] {
+            opened = aside.open(path);
+            if (opened)
+                work(aside);
+        },
+        tell);
+    return opened;
+}
+
 // The start-up upgrade of the system database. Told, its steps run on a
 // connection of their own on a thread of their own, while this thread tells
 // the progress which step is under way every 20 ms (what the window shows
@@ -1299,19 +1321,15 @@ bool upgrade_system_database_schema(const SchemaGap& gap, QString* table, const 
 {
     if (!progress)
         return upgrade_database_schema(g_database, gap, table);
-    const QString path = g_database.path();
     Connection aside;
-    bool opened = false;
     bool upgraded = false;
     StepsBegun steps(shown);
-    run_aside(
-        [&] {
-            opened = aside.open(path);
-            if (opened)
-                upgraded = upgrade_database_schema(aside, gap, table, [&steps](const QString& step) { steps.begin(step); });
-        },
-        [&] { steps.tell(progress); });
-    if (!opened)
+    if (!run_on_aside_connection(
+            aside,
+            [&](Connection& db) {
+                upgraded = upgrade_database_schema(db, gap, table, [&steps](const QString& step) { steps.begin(step); });
+            },
+            [&] { steps.tell(progress); }))
         return upgrade_database_schema(g_database, gap, table, progress);
     steps.tell(progress);
     // A statement of the schema, which changes nothing: the connection then
@@ -1322,28 +1340,16 @@ bool upgrade_system_database_schema(const SchemaGap& gap, QString* table, const 
     return upgraded;
 }
 
-} // namespace
-
-namespace {
-
 // The comparison of the system database's schema with the shipped one, on a
 // connection of its own on a thread of its own when told meanwhile.
 SchemaGap compare_system_database(const std::function<void()>& meanwhile)
 {
-    if (!meanwhile)
-        return compare_with_shipped_schema(g_database);
-    const QString path = g_database.path();
-    bool opened = false;
     SchemaGap gap;
-    run_aside(
-        [&] {
-            Connection aside;
-            opened = aside.open(path);
-            if (opened)
-                gap = compare_with_shipped_schema(aside);
-        },
-        meanwhile);
-    return opened ? gap : compare_with_shipped_schema(g_database);
+    Connection aside;
+    if (!meanwhile
+        || !run_on_aside_connection(aside, [&](Connection& db) { gap = compare_with_shipped_schema(db); }, meanwhile))
+        return compare_with_shipped_schema(g_database);
+    return gap;
 }
 
 } // namespace
