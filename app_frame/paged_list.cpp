@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <cmath>
 
@@ -145,7 +146,50 @@ void show_page_total(QLabel* label, QAbstractButton* next, qint64 total, bool co
         next->setEnabled(counted ? page_buttons(static_cast<int>(total), offset, page_size).next : rows >= page_size);
 }
 
+// A search's turn this long (its condition worked out) leaves its page to a
+// turn of its own: as long as a page may read its count's slices, from the
+// start of its loading.
+constexpr qint64 kOwnPageTurnMs = 10;
+// On a file this large or larger (some ten thousand orders): a smaller one's
+// page costs little after any condition.
+constexpr qint64 kOwnPageTurnBytes = qint64(64) << 20;
+qint64 g_own_page_turn_ms = -1;
+qint64 g_own_page_turn_bytes = -1;
+
 } // namespace
+
+bool page_in_turn_of_its_own(Connection& db, const SlicedCount& counter)
+{
+    if (counter.page_turn_ms() < (g_own_page_turn_ms >= 0 ? g_own_page_turn_ms : kOwnPageTurnMs))
+        return false;
+    const qint64 bytes = g_own_page_turn_bytes >= 0 ? g_own_page_turn_bytes : kOwnPageTurnBytes;
+    return bytes == 0 || database_file_bytes(db) >= quint64(bytes);
+}
+
+void set_page_turn_of_its_own(qint64 ms, qint64 bytes)
+{
+    g_own_page_turn_ms = ms;
+    g_own_page_turn_bytes = bytes;
+}
+
+void SearchPage::show(QObject* context, Connection& db, SlicedCount& counter, const QString& table,
+                      const QString& condition, std::function<void()> show)
+{
+    const quint64 search = ++searches_;
+    if (!page_in_turn_of_its_own(db, counter)) {
+        show();
+        return;
+    }
+    if (!counter.counts(table, condition))
+        counter.stop();
+    QTimer::singleShot(0, context, [this, search, &counter, show = std::move(show)] {
+        if (search != searches_)
+            return;
+        WaitCursor wait;
+        counter.begin_page_turn();
+        show();
+    });
+}
 
 int effective_page_size()
 {

@@ -354,11 +354,16 @@ void FollowUpListWindow::search_followups()
         page_label_->setText(QString::fromUtf16(kNoResultTicked));
         return;
     }
-    load_followup_page(0, effective_page_size(), g_followup_condition);
+    // A condition that took the turn's share (the index asked for a text's
+    // candidates) leaves the page to the next turn.
+    g_followup_offset = 0;
+    first_page_.show(this, g_database, *counter_, QStringLiteral("wxsj"), QStringLiteral("where ") + g_followup_condition,
+                     [this] { load_followup_page(0, effective_page_size(), g_followup_condition); });
 }
 
 bool FollowUpListWindow::load_followup_page(int offset, int page_size, const QString& condition)
 {
+    first_page_.forget();
     WaitCursor wait;
     previous_->setEnabled(false);
     next_->setEnabled(false);

@@ -3,6 +3,7 @@
 // repairman, a free column, a date range on the finish or hand-back date and
 // the result of the last visit; 信息回访: the visit record of one order.
 
+#include "app_frame/paged_list.h"
 #include "documents/write_guard.h"
 
 #include <QDialog>
@@ -74,6 +75,8 @@ private:
     QLabel* page_label_ = nullptr;
     // The count of the search shown, read in slices between events.
     SlicedCount* counter_ = nullptr;
+    // The search's first page, when left to a turn of its own.
+    SearchPage first_page_;
     bool loading_ = false;
     bool listed_own_only_ = false;  // the rows listed were searched under 90010
 };

@@ -552,6 +552,16 @@ void RepairManagementWindow::search_repair_orders()
     if (repair_search_totals_kept(s, g_repair_list_where))
         kept_states_ = s.checked_states;
 
+    // A condition that took the turn's share (the index asked for the
+    // candidates of a text, with the file not read lately) leaves the page
+    // to the next turn: a 下页 meanwhile follows the new search's first page.
+    g_repair_list_offset = 0;
+    first_page_.show(this, g_database, *counter_, QStringLiteral("wxsj"), g_repair_list_where,
+                     [this, remembered] { show_searched_page(remembered); });
+}
+
+void RepairManagementWindow::show_searched_page(int remembered)
+{
     // The rows shown are written over by the new page's; a search that fails
     // leaves none.
     const int offset = load_page(0);
@@ -574,6 +584,7 @@ void RepairManagementWindow::after_page(int offset)
 
 int RepairManagementWindow::load_page(int offset)
 {
+    first_page_.forget();
     kept_totals_.reset();
     if (kept_states_)
         kept_totals_ = kept_repair_totals(*kept_states_);

@@ -88,6 +88,9 @@ private:
     // Shows the list's page at the offset, its total from wxsj_zt when the
     // search keeps it there, else counted between events when not cached.
     int load_page(int offset);
+    // The first page of the search just made, shown with its totals, the
+    // current row at `remembered` where the page has it.
+    void show_searched_page(int remembered);
     // The fee sums in the status bar, marked while they are still counted.
     void show_fee_sums(const std::array<double, 4>& sums, bool counted);
     // What the counter has read so far, after each slice.
@@ -102,6 +105,8 @@ private:
     std::optional<RepairTotals> kept_totals_;
     // Counts the shown search (and its fee sums) when nothing keeps them.
     PagedCount* counter_ = nullptr;
+    // The search's first page, when left to a turn of its own.
+    SearchPage first_page_;
     QToolBar* toolbar_ = nullptr;
     QFrame* strip_ = nullptr;
     QCheckBox* template_box_ = nullptr;

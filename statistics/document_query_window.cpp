@@ -286,7 +286,11 @@ void DocumentQueryWindow::build_document_query()
         return;
     condition_ = *condition;
     keep_list_condition(grid_);
-    fill_document_query(0, effective_page_size(), condition_);
+    // A condition that took the turn's share (the index asked for a text's
+    // candidates) leaves the page to the next turn.
+    offset_ = 0;
+    first_page_.show(this, g_database, *counter_, QStringLiteral("wxsj"), QString(),
+                     [this] { fill_document_query(0, effective_page_size(), condition_); });
 }
 
 void DocumentQueryWindow::show_selection()
@@ -297,6 +301,7 @@ void DocumentQueryWindow::show_selection()
 
 bool DocumentQueryWindow::fill_document_query(int offset, int count, const QString& condition)
 {
+    first_page_.forget();
     previous_->setEnabled(false);
     next_->setEnabled(false);
     WaitCursor wait;

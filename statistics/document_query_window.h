@@ -4,6 +4,8 @@
 
 #include "statistics/document_query.h"
 
+#include "app_frame/paged_list.h"
+
 #include <QWidget>
 
 class DataGrid;
@@ -89,6 +91,8 @@ private:
     QAction* delete_action_ = nullptr;
     QAction* unaudit_action_ = nullptr;
     SlicedCount* counter_ = nullptr;
+    // The search's first page, when left to a turn of its own.
+    SearchPage first_page_;
     QString condition_;
     int offset_ = 0;
     int sort_direction_ = 0;

@@ -269,7 +269,7 @@ SlicedCount::~SlicedCount()
 
 qint64 SlicedCount::take_page_turn_ms()
 {
-    const qint64 ms = page_turn_.isValid() ? page_turn_.elapsed() : 0;
+    const qint64 ms = page_turn_ms();
     page_turn_.invalidate();
     return ms;
 }

@@ -97,6 +97,8 @@ public:
     void begin_page_turn() { page_turn_.start(); }
     // The ms since begin_page_turn (0 without), which it then forgets.
     qint64 take_page_turn_ms();
+    // The ms since begin_page_turn (0 without), kept.
+    qint64 page_turn_ms() const { return page_turn_.isValid() ? page_turn_.elapsed() : 0; }
 
     // The columns whose totals come with the count, from the next start on.
     void set_sum_columns(const QStringList& columns);

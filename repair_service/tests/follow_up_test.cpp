@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -351,6 +352,28 @@ TEST_F(FollowUpCountingTest, the_count_goes_on_between_events_and_pages_as_the_p
         EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 847条  第 22/22页   每页显示： 40"));
         EXPECT_FALSE(w.next_button()->isEnabled());
     }
+}
+
+// A search whose condition took the turn's share on a large file lists its
+// page in the turn after, as the plain query's; a page asked for in between
+// is the one shown, not written over by the search's first.
+TEST_F(FollowUpCountingTest, a_slow_condition_leaves_the_page_to_a_turn_of_its_own)
+{
+    const QStringList all = plain_ids(false);
+    FollowUpListWindow w;
+    set_page_turn_of_its_own(0, 0);
+    const auto reset = qScopeGuard([] { set_page_turn_of_its_own(-1, -1); });
+    tick_only(w, {QStringLiteral("未回访")});
+    EXPECT_TRUE(listed_ids(w.grid()).isEmpty());
+    ASSERT_TRUE(count_to_the_end(w));
+    EXPECT_EQ(listed_ids(w.grid()), all.mid(0, 40));
+    EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 847条  第 1/22页   每页显示： 40"));
+
+    tick_only(w, {QStringLiteral("未回访")});
+    w.load_followup_page(40, 40, g_followup_condition);
+    ASSERT_TRUE(count_to_the_end(w));
+    EXPECT_EQ(listed_ids(w.grid()), all.mid(40, 40));
+    EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 847条  第 2/22页   每页显示： 40"));
 }
 
 // A change while the count goes on counts again: the total ends as the plain

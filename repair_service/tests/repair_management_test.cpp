@@ -878,6 +878,51 @@ TEST_F(CountingListTest, a_common_text_shows_its_page_at_once_and_ends_with_the_
     EXPECT_EQ(shown_totals(list.get()), plain_totals());
 }
 
+// A search whose condition took the turn's share on a large file shows its
+// page in the turn after: the rows of the search before stay until then, and
+// the page and its count are then the plain scan's. A page asked for in
+// between (下页) is the one shown; the search's own first page, left
+// pending, does not write over it.
+TEST_F(CountingListTest, a_slow_condition_leaves_the_page_to_a_turn_of_its_own)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    auto list = search_for(QStringLiteral("王1"));
+    const QStringList first = scan_ids(QStringLiteral("王1"));
+    ASSERT_EQ(shown_ids(list.get()), first.mid(0, 40));
+    ASSERT_TRUE(count_to_the_end(list.get()));
+
+    set_page_turn_of_its_own(0, 0);
+    const auto reset = qScopeGuard([] { set_page_turn_of_its_own(-1, -1); });
+    auto* quick = list->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+    for (const QString& text : {QStringLiteral("王2"), QStringLiteral("李1")}) {
+        quick->setText(text);
+        list->search_repair_orders();
+        EXPECT_EQ(shown_ids(list.get()), first.mid(0, 40)) << text.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << text.toStdString();
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_totals(list.get()), plain_totals()) << text.toStdString();
+        // Back to the first search's rows for the next text.
+        quick->setText(QStringLiteral("王1"));
+        set_page_turn_of_its_own(-1, -1);
+        list->search_repair_orders();
+        set_page_turn_of_its_own(0, 0);
+        ASSERT_EQ(shown_ids(list.get()), first.mid(0, 40));
+    }
+
+    const QStringList third = scan_ids(QStringLiteral("李2"));
+    ASSERT_GT(third.size(), 80);
+    quick->setText(QStringLiteral("李2"));
+    list->search_repair_orders();
+    list->next_page();
+    EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));
+    EXPECT_TRUE(list->status_part(0)->text().contains(QStringLiteral("第2页"))) << list->status_part(0)->text().toStdString();
+}
+
 TEST_F(CountingListTest, a_write_by_another_connection_while_counting_counts_again)
 {
     auto list = search_for(QStringLiteral("王"));

@@ -330,6 +330,30 @@ TEST_F(StatisticsWindows, document_query_shows_a_document_unaudited_from_its_men
     EXPECT_EQ(w.grid()->currentRow(), 2);
 }
 
+// A query whose condition took the turn's share on a large file shows its
+// page in the turn after: the rows of the query before stay until then.
+TEST_F(StatisticsWindows, a_slow_document_query_shows_its_page_in_a_turn_of_its_own)
+{
+    add_document(kSale, QStringLiteral("10"), QStringLiteral("5"));
+    add_document(kSale, QStringLiteral("100"), QStringLiteral("60"));
+    DocumentQueryWindow w;
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.build_document_query();
+    ASSERT_EQ(w.grid()->rowCount(), 3);
+    set_page_turn_of_its_own(0, 0);
+    const auto reset = qScopeGuard([] { set_page_turn_of_its_own(-1, -1); });
+    w.to_date()->setDate(QDate(2020, 1, 1));
+    w.build_document_query();
+    EXPECT_EQ(w.grid()->rowCount(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.grid()->rowCount(), 1);
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.build_document_query();
+    EXPECT_EQ(w.grid()->rowCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.grid()->rowCount(), 3);
+}
+
 TEST_F(StatisticsWindows, a_partner_and_a_brand_of_one_name_search_by_the_one_selected)
 {
     exec(QStringLiteral("insert into dqpp (ID, MC) values (7, '华联电器')"));
