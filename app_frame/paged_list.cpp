@@ -175,20 +175,29 @@ void set_page_turn_of_its_own(qint64 ms, qint64 bytes)
 void SearchPage::show(QObject* context, Connection& db, SlicedCount& counter, const QString& table,
                       const QString& condition, std::function<void()> show)
 {
-    const quint64 search = ++searches_;
+    pending_ = nullptr;
     if (!page_in_turn_of_its_own(db, counter)) {
         show();
         return;
     }
     if (!counter.counts(table, condition))
         counter.stop();
-    QTimer::singleShot(0, context, [this, search, &counter, show = std::move(show)] {
-        if (search != searches_)
-            return;
-        WaitCursor wait;
-        counter.begin_page_turn();
-        show();
-    });
+    pending_ = std::move(show);
+    counter_ = &counter;
+    // A later search's page, left to its own turn as well, is the one then
+    // still to come.
+    QTimer::singleShot(0, context, [this] { settle(); });
+}
+
+void SearchPage::settle()
+{
+    if (!pending_)
+        return;
+    const std::function<void()> show = std::move(pending_);
+    pending_ = nullptr;
+    WaitCursor wait;
+    counter_->begin_page_turn();
+    show();
 }
 
 int effective_page_size()

@@ -69,8 +69,7 @@ bool page_in_turn_of_its_own(Connection& db, const SlicedCount& counter);
 void set_page_turn_of_its_own(qint64 ms, qint64 bytes);
 
 // A search's first page, shown in the search's turn or, when its condition
-// took the turn's share (page_in_turn_of_its_own), in the next one: then
-// only if no other page of the list was loaded in between (forget).
+// took the turn's share (page_in_turn_of_its_own), in the next one.
 class SearchPage {
 public:
     // Runs `show` now, or in the next turn under the wait cursor with the
@@ -79,12 +78,14 @@ public:
     // nothing of it follows the search's page.
     void show(QObject* context, Connection& db, SlicedCount& counter, const QString& table, const QString& condition,
               std::function<void()> show);
-    // Another page of the list is loaded: a first page still to come is not
-    // shown.
-    void forget() { ++searches_; }
+    // A first page still to come is shown now: another page asked for
+    // meanwhile (下页) follows it, and what prints, exports or checks the
+    // rows listed reads those of the search made.
+    void settle();
 
 private:
-    quint64 searches_ = 0;
+    std::function<void()> pending_;
+    SlicedCount* counter_ = nullptr;
 };
 
 // A count shown on a list's page: the label and the next-page button of the

@@ -363,7 +363,7 @@ void FollowUpListWindow::search_followups()
 
 bool FollowUpListWindow::load_followup_page(int offset, int page_size, const QString& condition)
 {
-    first_page_.forget();
+    first_page_.settle();
     WaitCursor wait;
     previous_->setEnabled(false);
     next_->setEnabled(false);
@@ -449,9 +449,11 @@ void FollowUpListWindow::run_followup_toolbar(int index)
 
 bool FollowUpListWindow::rows_within_own_limit()
 {
+    first_page_.settle();
     if (listed_own_only_ || !limited_to_own_orders())
         return true;
     search_followups();
+    first_page_.settle();
     return listed_own_only_;
 }
 

@@ -584,7 +584,7 @@ void RepairManagementWindow::after_page(int offset)
 
 int RepairManagementWindow::load_page(int offset)
 {
-    first_page_.forget();
+    first_page_.settle();
     kept_totals_.reset();
     if (kept_states_)
         kept_totals_ = kept_repair_totals(*kept_states_);
@@ -778,9 +778,11 @@ void RepairManagementWindow::export_repair_list()
 
 bool RepairManagementWindow::rows_within_own_limit()
 {
+    first_page_.settle();
     if (listed_own_only_ || !limited_to_own_orders())
         return true;
     search_repair_orders();
+    first_page_.settle();
     return listed_own_only_;
 }
 

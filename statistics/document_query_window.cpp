@@ -183,12 +183,16 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
                                 {QStringLiteral("审核"), audit_->currentText()}});
     });
     row_menu_->addAction(QStringLiteral("打印"), this, [this] {
+        first_page_.settle();
         show_grid_print_preview(grid_,
                                 {windowTitle(), kept_list_condition(grid_),
                                  page_label_->text() + status_amount_->text() + status_settled_->text()},
                                 this);
     });
-    row_menu_->addAction(QStringLiteral("导出"), this, [this] { export_grid_to_excel(grid_, this); });
+    row_menu_->addAction(QStringLiteral("导出"), this, [this] {
+        first_page_.settle();
+        export_grid_to_excel(grid_, this);
+    });
 
     connect(search, &QPushButton::clicked, this, [this] { build_document_query(); });
     connect(previous_, &QPushButton::clicked, this, [this] { previous_page(); });
@@ -301,7 +305,7 @@ void DocumentQueryWindow::show_selection()
 
 bool DocumentQueryWindow::fill_document_query(int offset, int count, const QString& condition)
 {
-    first_page_.forget();
+    first_page_.settle();
     previous_->setEnabled(false);
     next_->setEnabled(false);
     WaitCursor wait;

@@ -881,8 +881,8 @@ TEST_F(CountingListTest, a_common_text_shows_its_page_at_once_and_ends_with_the_
 // A search whose condition took the turn's share on a large file shows its
 // page in the turn after: the rows of the search before stay until then, and
 // the page and its count are then the plain scan's. A page asked for in
-// between (下页) is the one shown; the search's own first page, left
-// pending, does not write over it.
+// between (下页) follows the search's first page, and an export in between
+// writes the search's rows, not those shown before it.
 TEST_F(CountingListTest, a_slow_condition_leaves_the_page_to_a_turn_of_its_own)
 {
     ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
@@ -921,6 +921,24 @@ TEST_F(CountingListTest, a_slow_condition_leaves_the_page_to_a_turn_of_its_own)
     ASSERT_TRUE(count_to_the_end(list.get()));
     EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));
     EXPECT_TRUE(list->status_part(0)->text().contains(QStringLiteral("第2页"))) << list->status_part(0)->text().toStdString();
+
+    quick->setText(QStringLiteral("王2"));
+    list->search_repair_orders();
+    ASSERT_EQ(shown_ids(list.get()), third.mid(40, 40));
+    const QString path = home_path(QStringLiteral("维修单.xls"));
+    prompts->accept(path);
+    list->export_repair_list();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    const QStringList second = scan_ids(QStringLiteral("王2"));
+    EXPECT_EQ(shown_ids(list.get()), second.mid(0, 40));
+    XlsReader reader;
+    XlsRows rows;
+    ASSERT_TRUE(reader.open(path) && reader.read_sheet(0, rows));
+    ASSERT_EQ(rows.size(), 41u);  // the heading and the page's rows
+    QStringList cells;
+    for (const auto& cell : rows[1])
+        cells << cell.to_text();
+    EXPECT_TRUE(cells.contains(QStringLiteral("王") + second.first())) << cells.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(CountingListTest, a_write_by_another_connection_while_counting_counts_again)
