@@ -549,6 +549,23 @@ QString cache_path(const QString& shipped, double scale)
         .filePath(QStringLiteral("large_shop_%1.wdb").arg(QString::fromLatin1(hash.result().toHex().left(12))));
 }
 
+// The shop marked as the program marks a file whose schema it found whole:
+// the generator drops and makes the triggers again, which changes the
+// schema's cookie, and a file not marked for its cookie has its kept tables
+// compared and refilled after each login, beside whatever is timed.
+bool marked_current(const QString& path)
+{
+    Connection db;
+    if (!db.open(path)) {
+        complain(QStringLiteral("cannot open ") + path);
+        return false;
+    }
+    if (schema_marked_current(db) || mark_schema_if_current(db))
+        return true;
+    complain(QStringLiteral("the schema of ") + path + QStringLiteral(" is not the shipped one: ") + db.last_error());
+    return false;
+}
+
 } // namespace
 
 double large_shop_scale()
@@ -577,7 +594,7 @@ QString large_shop_database()
         return {};
     }
     if (QFile::exists(path))
-        return path;
+        return marked_current(path) ? path : QString();
 
     std::fprintf(stderr, "large shop database: building %s (once)\n", qPrintable(path));
     const QString building = path + QStringLiteral(".part");
@@ -614,7 +631,7 @@ QString large_shop_database()
         QFile::remove(building);
         return {};
     }
-    return path;
+    return marked_current(path) ? path : QString();
 }
 
 bool copy_large_shop_database(const QString& to)
