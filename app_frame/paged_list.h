@@ -82,6 +82,8 @@ public:
     // meanwhile (下页) follows it, and what prints, exports or checks the
     // rows listed reads those of the search made.
     void settle();
+    // Whether a first page is still to come.
+    bool pending() const { return static_cast<bool>(pending_); }
 
 private:
     std::function<void()> pending_;

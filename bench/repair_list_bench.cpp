@@ -102,7 +102,7 @@ void show_bare_page(DataGrid& grid, const QString& sql, int offset, int rows_wan
 void wait_until_whole(RepairManagementWindow& list)
 {
     for (QDeadlineTimer deadline(60000);
-         (list.grid()->filling() || list.status_part(0)->text().contains(QStringLiteral("…")))
+         (list.page_to_come() || list.grid()->filling() || list.status_part(0)->text().contains(QStringLiteral("…")))
          && !deadline.hasExpired();)
         QCoreApplication::processEvents();
 }
@@ -271,7 +271,7 @@ QuickSearchTimes time_list_page(RepairManagementWindow& list, const std::functio
 {
     using Clock = std::chrono::steady_clock;
     const auto counting = [&] {
-        return list.status_part(0)->text().contains(QStringLiteral("…")) || list.grid()->filling();
+        return list.page_to_come() || list.status_part(0)->text().contains(QStringLiteral("…")) || list.grid()->filling();
     };
     QuickSearchTimes t;
     const double cpu = thread_cpu_ms();
@@ -280,6 +280,9 @@ QuickSearchTimes time_list_page(RepairManagementWindow& list, const std::functio
     const auto t1 = Clock::now();
     auto before = t1;
     t.turn = t1 - t0;
+    t.page = t1 - t0;
+    // A search's page left to a turn of its own is shown in a later turn.
+    bool page_to_come = list.page_to_come();
     // The events posted by the action (a shown window's paint of its page)
     // at least, then those until the count is final and the rows written.
     do {
@@ -289,8 +292,11 @@ QuickSearchTimes time_list_page(RepairManagementWindow& list, const std::functio
         t.later_turn = std::max(t.later_turn, after - before);
         ++t.turns;
         before = after;
+        if (page_to_come && !list.page_to_come()) {
+            t.page = after - t0;
+            page_to_come = false;
+        }
     } while (counting());
-    t.page = t1 - t0;
     t.counted = Clock::now() - t0;
     t.cpu_ms = thread_cpu_ms() - cpu;
     return t;
@@ -432,7 +438,7 @@ void BM_quick_search_next_page(benchmark::State& state)
     const QString text = quick_text(static_cast<int>(state.range(0)));
     auto list = quick_search_list(text);
     list->search_repair_orders();
-    while (list->status_part(0)->text().contains(QStringLiteral("…")))
+    while (list->page_to_come() || list->status_part(0)->text().contains(QStringLiteral("…")))
         QCoreApplication::processEvents();
     // The bare page fills a grid as the program's does.
     const QString page = quick_bare_page_sql(quick_bare_condition(text)).replace(QStringLiteral("limit 0,500"),
@@ -589,7 +595,7 @@ void BM_quick_search_while_filling(benchmark::State& state)
         return;
     }
     auto list = shown_quick_search_list(text);
-    const auto counting = [&] { return list->status_part(0)->text().contains(QStringLiteral("…")); };
+    const auto counting = [&] { return list->page_to_come() || list->status_part(0)->text().contains(QStringLiteral("…")); };
     double rows_ms = 0, page_ms = 0, counted_ms = 0, turn_ms = 0, cpu_turn_ms = 0;
     for (auto _ : state) {
         g_database.forget_counts();
@@ -599,7 +605,8 @@ void BM_quick_search_while_filling(benchmark::State& state)
         auto before = Clock::now();
         turn_ms = std::chrono::duration<double, std::milli>(before - t0).count();
         cpu_turn_ms = thread_cpu_ms() - cpu;
-        int rows = list->grid()->rowCount() - 1;
+        // A page left to a turn of its own shows the search before's rows meanwhile.
+        int rows = list->page_to_come() ? 0 : list->grid()->rowCount() - 1;
         rows_ms = rows > 0 ? turn_ms : 0;
         page_ms = turn_ms;
         do {

@@ -117,7 +117,7 @@ bool show_query_page(DocumentQueryWindow& window, int offset)
         return false;
     }
     const auto whole = [&window] {
-        return window.counter()->is_final() && !window.grid()->filling()
+        return !window.page_to_come() && window.counter()->is_final() && !window.grid()->filling()
                && !window.page_label()->text().contains(QStringLiteral("…"));
     };
     for (QDeadlineTimer deadline(120000); !whole() && !deadline.hasExpired();)

@@ -68,6 +68,8 @@ public:
     void toggle_descending_order();
 
     DataGrid* grid() const { return grid_; }
+    // Whether the search's first page is still to come, in a turn of its own.
+    bool page_to_come() const { return first_page_.pending(); }
     QMenu* menu() const { return menu_; }
     QAction* menu_action(const QString& name) const;
     QList<QCheckBox*> state_boxes() const { return boxes_; }

@@ -51,6 +51,8 @@ public:
     QPushButton* next_button() const { return next_; }
     // The count of the condition shown, read in slices between events.
     SlicedCount* counter() const { return counter_; }
+    // Whether the query's first page is still to come, in a turn of its own.
+    bool page_to_come() const { return first_page_.pending(); }
     QMenu* row_menu() const { return row_menu_; }
     QString condition() const { return condition_; }
     QDateEdit* from_date() const { return from_; }
