@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -279,8 +280,9 @@ TEST_F(OwnOrderActs, a_contact_card_list_opened_before_the_limit_writes_no_card_
 }
 
 // 维修检测's list filled before the limit: its print and export search again
-// first and hold his own order alone; a preview shown before the limit prints
-// nothing once it came.
+// first and hold his own order alone (also when that search's page comes in
+// a turn of its own, its condition slow on a large file); a preview shown
+// before the limit prints nothing once it came.
 TEST_F(OwnOrderActs, a_list_filled_before_the_limit_prints_and_exports_only_his_own_orders)
 {
     exec("update ygsj set QX=QX||'913106=1#' where ID=?", {me});
@@ -289,12 +291,18 @@ TEST_F(OwnOrderActs, a_list_filled_before_the_limit_prints_and_exports_only_his_
         for (int r = 1; r <= grid->last_row(); ++r)
             printed << grid->cell_text(r, grid->last_column());
     });
-    {
+    for (const bool own_turn : {false, true}) {
+        SCOPED_TRACE(own_turn ? "the page in a turn of its own" : "the page in the search's turn");
+        exec("update ygsj set QX=replace(QX,'90010=1#','') where ID=?", {me});
+        printed.clear();
         RepairManagementWindow list;
         list.search_repair_orders();
         ASSERT_TRUE(wait_until_counted(&list));
         ASSERT_GT(row_of(list.grid(), theirs), 0);
         limit_elsewhere();
+        if (own_turn)
+            set_page_turn_of_its_own(0, 0);
+        const auto reset = qScopeGuard([] { set_page_turn_of_its_own(-1, -1); });
         list.print_repair_list();
         EXPECT_EQ(printed, QStringList{mine});
         EXPECT_EQ(row_of(list.grid(), theirs), -1);
