@@ -156,8 +156,6 @@ constexpr qint64 kOwnPageTurnBytes = qint64(64) << 20;
 qint64 g_own_page_turn_ms = -1;
 qint64 g_own_page_turn_bytes = -1;
 
-} // namespace
-
 bool page_in_turn_of_its_own(Connection& db, const SlicedCount& counter)
 {
     if (counter.page_turn_ms() < (g_own_page_turn_ms >= 0 ? g_own_page_turn_ms : kOwnPageTurnMs))
@@ -165,6 +163,8 @@ bool page_in_turn_of_its_own(Connection& db, const SlicedCount& counter)
     const qint64 bytes = g_own_page_turn_bytes >= 0 ? g_own_page_turn_bytes : kOwnPageTurnBytes;
     return bytes == 0 || database_file_bytes(db) >= quint64(bytes);
 }
+
+} // namespace
 
 void set_page_turn_of_its_own(qint64 ms, qint64 bytes)
 {

@@ -58,18 +58,11 @@ QString processing_time_text(const QString& state, const QString& intake, const 
 // The business date at the current clock time, to the minute.
 double business_now();
 
-// Whether a search reads its page in a turn after the one that worked its
-// condition out: when that took as long as a page may spend reading its
-// count's slices (the counter's page turn so far) on a large file (64 MB or
-// more), so that neither turn holds the window for long. A small file's page
-// costs little after any condition, and is shown in the search's own turn.
-bool page_in_turn_of_its_own(Connection& db, const SlicedCount& counter);
-// For tests: the ms of the search's turn and the file's bytes from which the
-// page has a turn of its own (below 0: the program's own; 0 bytes: any file).
-void set_page_turn_of_its_own(qint64 ms, qint64 bytes);
-
 // A search's first page, shown in the search's turn or, when its condition
-// took the turn's share (page_in_turn_of_its_own), in the next one.
+// took as long as a page may spend reading its count's slices (the counter's
+// page turn so far) on a large file (64 MB or more), in the next one, so
+// that neither turn holds the window for long. A small file's page costs
+// little after any condition, and is shown in the search's own turn.
 class SearchPage {
 public:
     // Runs `show` now, or in the next turn under the wait cursor with the
@@ -89,6 +82,9 @@ private:
     std::function<void()> pending_;
     SlicedCount* counter_ = nullptr;
 };
+// For tests: the ms of the search's turn and the file's bytes from which the
+// page has a turn of its own (below 0: the program's own; 0 bytes: any file).
+void set_page_turn_of_its_own(qint64 ms, qint64 bytes);
 
 // A count shown on a list's page: the label and the next-page button of the
 // page it follows show its total as it grows, and a failed query shows the

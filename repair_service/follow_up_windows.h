@@ -46,6 +46,8 @@ public:
     QPushButton* previous_button() const { return previous_; }
     QPushButton* next_button() const { return next_; }
     QLabel* page_label() const { return page_label_; }
+    // Whether the search's first page is still to come, in a turn of its own.
+    bool page_to_come() const { return first_page_.pending(); }
 
 private:
     // The page label and the next-page button of the page shown, its total

@@ -365,12 +365,15 @@ TEST_F(FollowUpCountingTest, a_slow_condition_leaves_the_page_to_a_turn_of_its_o
     const auto reset = qScopeGuard([] { set_page_turn_of_its_own(-1, -1); });
     tick_only(w, {QStringLiteral("未回访")});
     EXPECT_TRUE(listed_ids(w.grid()).isEmpty());
+    ASSERT_TRUE(w.page_to_come());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.page_to_come(); }, 60000));
     ASSERT_TRUE(count_to_the_end(w));
     EXPECT_EQ(listed_ids(w.grid()), all.mid(0, 40));
     EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 847条  第 1/22页   每页显示： 40"));
 
     tick_only(w, {QStringLiteral("未回访")});
     w.load_followup_page(40, 40, g_followup_condition);
+    EXPECT_FALSE(w.page_to_come());
     ASSERT_TRUE(count_to_the_end(w));
     EXPECT_EQ(listed_ids(w.grid()), all.mid(40, 40));
     EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 847条  第 2/22页   每页显示： 40"));

@@ -898,7 +898,8 @@ TEST_F(CountingListTest, a_slow_condition_leaves_the_page_to_a_turn_of_its_own)
         quick->setText(text);
         list->search_repair_orders();
         EXPECT_EQ(shown_ids(list.get()), first.mid(0, 40)) << text.toStdString();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->page_to_come());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->page_to_come(); }, 60000));
         EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << text.toStdString();
         ASSERT_TRUE(count_to_the_end(list.get()));
         EXPECT_EQ(shown_totals(list.get()), plain_totals()) << text.toStdString();
@@ -915,9 +916,9 @@ TEST_F(CountingListTest, a_slow_condition_leaves_the_page_to_a_turn_of_its_own)
     quick->setText(QStringLiteral("李2"));
     list->search_repair_orders();
     list->next_page();
+    EXPECT_FALSE(list->page_to_come());
     EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));
+    // The count's turns run the search's own posted turn too.
     ASSERT_TRUE(count_to_the_end(list.get()));
     EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));
     EXPECT_TRUE(list->status_part(0)->text().contains(QStringLiteral("第2页"))) << list->status_part(0)->text().toStdString();

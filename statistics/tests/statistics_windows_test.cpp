@@ -345,12 +345,13 @@ TEST_F(StatisticsWindows, a_slow_document_query_shows_its_page_in_a_turn_of_its_
     w.to_date()->setDate(QDate(2020, 1, 1));
     w.build_document_query();
     EXPECT_EQ(w.grid()->rowCount(), 3);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.page_to_come());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.page_to_come(); }, 60000));
     EXPECT_EQ(w.grid()->rowCount(), 1);
     w.to_date()->setDate(QDate(2026, 3, 5));
     w.build_document_query();
     EXPECT_EQ(w.grid()->rowCount(), 1);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.page_to_come(); }, 60000));
     EXPECT_EQ(w.grid()->rowCount(), 3);
 }
 
