@@ -176,6 +176,7 @@ void SearchPage::show(QObject* context, Connection& db, SlicedCount& counter, co
                       const QString& condition, std::function<void()> show)
 {
     pending_ = nullptr;
+    counter.note_page_turn_pace();
     if (!page_in_turn_of_its_own(db, counter)) {
         show();
         return;

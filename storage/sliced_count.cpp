@@ -128,10 +128,49 @@ bool ends_with_word(const QString& text, QLatin1String word)
            && (trimmed.size() == word.size() || !is_sql_identifier(trimmed.mid(trimmed.size() - word.size() - 1, 1)));
 }
 
+// The thread's clock and CPU time over its timed statements lately, each
+// earlier one weighing less (by kPaceFading at every later one).
+struct PaceTrack {
+    double wall_us = 0;
+    double cpu_us = 0;
+};
+thread_local PaceTrack t_pace;
+constexpr double kPaceFading = 0.75;
+constexpr double kMostPace = 2.0;
+// Statements shorter than that tell nothing of the pace: the clocks' ticks
+// and a single wait would weigh as much as their work.
+constexpr qint64 kLeastPacedUs = 2000;
+
 } // namespace
+
+double turn_pace()
+{
+    if (t_pace.cpu_us <= 0)
+        return 1.0;
+    return std::clamp(t_pace.wall_us / t_pace.cpu_us, 1.0, kMostPace);
+}
+
+qint64 paced_ms(qint64 ms)
+{
+    return std::max<qint64>(static_cast<qint64>(static_cast<double>(ms) / turn_pace()), 1);
+}
+
+void note_turn_pace(qint64 wall_us, qint64 cpu_us)
+{
+    if (wall_us < kLeastPacedUs || cpu_us <= 0)
+        return;
+    t_pace.wall_us = t_pace.wall_us * kPaceFading + static_cast<double>(wall_us);
+    t_pace.cpu_us = t_pace.cpu_us * kPaceFading + static_cast<double>(cpu_us);
+}
+
+void forget_turn_pace()
+{
+    t_pace = PaceTrack();
+}
 
 SliceDeadline::SliceDeadline(sqlite3* db, qint64 ms) : db_(db), ms_(ms)
 {
+    cpu_us_ = thread_cpu_us();
     clock_.start();
     next_look_ns_ = coarse_clock_ns() + ms_ * 1000000;
     // Looked at every hundred steps of the statement, on a clock that costs
@@ -143,6 +182,8 @@ SliceDeadline::SliceDeadline(sqlite3* db, qint64 ms) : db_(db), ms_(ms)
 SliceDeadline::~SliceDeadline()
 {
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    if (cpu_us_ > 0)
+        note_turn_pace(clock_.nsecsElapsed() / 1000, thread_cpu_us() - cpu_us_);
 }
 
 int SliceDeadline::check(void* self)
@@ -267,6 +308,18 @@ SlicedCount::~SlicedCount()
     db_.remove_state_listener(listener_);
 }
 
+void SlicedCount::begin_page_turn()
+{
+    page_turn_.start();
+    page_turn_cpu_us_ = thread_cpu_us();
+}
+
+void SlicedCount::note_page_turn_pace() const
+{
+    if (page_turn_.isValid() && page_turn_cpu_us_ > 0)
+        note_turn_pace(page_turn_.nsecsElapsed() / 1000, thread_cpu_us() - page_turn_cpu_us_);
+}
+
 qint64 SlicedCount::take_page_turn_ms()
 {
     const qint64 ms = page_turn_ms();
@@ -336,7 +389,7 @@ void SlicedCount::set_slice_cut_ms(qint64 ms)
 
 qint64 SlicedCount::page_read_ms(qint64 spent)
 {
-    return g_page_read_ms >= 0 ? g_page_read_ms : std::max<qint64>(kPageReadMs - spent, 0);
+    return g_page_read_ms >= 0 ? g_page_read_ms : std::max<qint64>(paced_ms(kPageReadMs) - spent, 0);
 }
 
 bool SlicedCount::counts(const QString& table, const QString& condition) const
@@ -551,7 +604,7 @@ qint64 SlicedCount::page_cut_ms(qint64 spent) const
 {
     if (page_wanted_whole_)
         return -1;
-    return g_page_cut_ms >= 0 ? g_page_cut_ms : std::max(kPageCutMs - spent, kLeastCutMs);
+    return g_page_cut_ms >= 0 ? g_page_cut_ms : std::max(paced_ms(kPageCutMs) - spent, kLeastCutMs);
 }
 
 qint64 SlicedCount::page_pieces_read()
@@ -1069,8 +1122,8 @@ qint64 SlicedCount::cut_ms() const
 {
     // In a search's own turn, the time its candidates took counts.
     return g_slice_cut_ms >= 0 ? g_slice_cut_ms
-           : page_turn_.isValid() ? std::max<qint64>(kSliceCutMs - page_turn_.elapsed(), kLeastCutMs)
-                                  : kSliceCutMs;
+           : page_turn_.isValid() ? std::max<qint64>(paced_ms(kSliceCutMs) - page_turn_.elapsed(), kLeastCutMs)
+                                  : paced_ms(kSliceCutMs);
 }
 
 void SlicedCount::aim_width(qint64 elapsed)
@@ -1081,10 +1134,12 @@ void SlicedCount::aim_width(qint64 elapsed)
     // kSliceMostMs, so that the building does not take most of the time.
     if (slice_ms_ == 0)
         slice_ms_ = first_slice_aim(elapsed);
+    // At the thread's pace: on a busy machine a slice's time is shared with
+    // the showing after it, which takes longer there too.
     if (candidates_ > 0)
-        candidates_ = aimed_width(candidates_, slice_ms_, elapsed, kLeastCandidates);
+        candidates_ = aimed_width(candidates_, paced_ms(slice_ms_), elapsed, kLeastCandidates);
     else
-        width_ = aimed_width(width_, slice_ms_, elapsed, kLeastWidth);
+        width_ = aimed_width(width_, paced_ms(slice_ms_), elapsed, kLeastWidth);
 }
 
 bool SlicedCount::read_group_slice()
@@ -1686,7 +1741,7 @@ bool SlicedRange::read_slice()
     {
         std::optional<SliceDeadline> deadline;
         if (cuttable)
-            deadline.emplace(db_.handle(), g_slice_cut_ms >= 0 ? g_slice_cut_ms : kSliceCutMs);
+            deadline.emplace(db_.handle(), g_slice_cut_ms >= 0 ? g_slice_cut_ms : paced_ms(kSliceCutMs));
         read = read_(where, values);
         cut = deadline && deadline->cut();
     }
@@ -1705,7 +1760,7 @@ bool SlicedRange::read_slice()
     if (g_slice_width <= 0) {
         if (slice_ms_ == 0)
             slice_ms_ = first_slice_aim(clock.elapsed());
-        width_ = aimed_width(width_, slice_ms_, clock.elapsed(), kLeastRows);
+        width_ = aimed_width(width_, paced_ms(slice_ms_), clock.elapsed(), kLeastRows);
     }
     if (until && !(range_.to && *until == *range_.to)) {
         after_ = until;

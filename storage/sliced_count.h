@@ -28,9 +28,25 @@
 
 struct sqlite3;
 
+// How many ms of the clock a ms of the thread's own work has taken lately,
+// over the statements it gave a time (SliceDeadline): 1 where it has a core
+// to itself, up to 2 where it waits for one (a machine busy elsewhere) or for
+// the disk. The times of a turn's reading are shared out by it (paced_ms),
+// so that the turn, with what it shows after its reading, keeps within its
+// time on a busy machine too.
+double turn_pace();
+// A turn's `ms` at the thread's pace: ms / turn_pace(), at least 1.
+qint64 paced_ms(qint64 ms);
+// A run of the thread's work that took `wall_us` of the clock and `cpu_us`
+// of the thread's CPU time, told to its pace (runs under 2 ms tell nothing).
+void note_turn_pace(qint64 wall_us, qint64 cpu_us);
+// For tests: the pace as measured so far forgotten (1 until measured again).
+void forget_turn_pace();
+
 // Gives up the statement running on a connection once its time is out: its
 // step then fails (SQLITE_INTERRUPT) and cut() tells why. The pages it read
-// stay in the connection's cache, so that a later try gets further.
+// stay in the connection's cache, so that a later try gets further. Its time
+// and the thread's CPU time meanwhile tell the thread's pace (turn_pace).
 class SliceDeadline {
 public:
     SliceDeadline(sqlite3* db, qint64 ms);
@@ -44,6 +60,7 @@ private:
     sqlite3* db_;
     qint64 ms_;
     QElapsedTimer clock_;
+    qint64 cpu_us_ = 0;
     // On the coarse clock (a few ms fine, a few ns to read): when the
     // statement is next looked at closely.
     qint64 next_look_ns_ = 0;
@@ -94,7 +111,11 @@ public:
     // The turn that shows a page begins now (a search that works out its
     // condition first): the page's reading of slices counts from here, so
     // that the turn stays short however long the condition took.
-    void begin_page_turn() { page_turn_.start(); }
+    void begin_page_turn();
+    // The turn since begin_page_turn, as the thread's pace goes
+    // (turn_pace): a search that worked its condition out long enough tells
+    // it before the first slice does.
+    void note_page_turn_pace() const;
     // The ms since begin_page_turn (0 without), which it then forgets.
     qint64 take_page_turn_ms();
     // The ms since begin_page_turn (0 without), kept.
@@ -498,6 +519,7 @@ private:
     QString part_tables_[2];
     QElapsedTimer shown_;  // since the progress was last shown
     QElapsedTimer page_turn_;
+    qint64 page_turn_cpu_us_ = 0;
     // A slice between events takes a turn of its own.
     TurnTaker turn_taker_;
     qint64 count_ = 0;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -411,6 +412,71 @@ TEST_F(SlicedCountTest, count_whose_statement_fails_tells_and_stops)
     told.clear();
     EXPECT_FALSE(count.read_to_end());
     EXPECT_EQ(told, (QStringList{QStringLiteral("t"), QStringLiteral("progressed")}));
+}
+
+// The thread's pace: statements that spend most of their time waiting (for a
+// core or for the disk) halve the times a turn's reading is given; runs of
+// work with a core to spare bring the pace back; a statement of a few steps
+// tells nothing.
+TEST(SliceDeadlineTest, statements_that_wait_share_a_turns_time_out_at_the_threads_pace)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    // Each row works about 0.2 ms, then waits 1 ms (or not).
+    static bool waiting = false;
+    static const auto cpu_us = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+    };
+    auto row = [](sqlite3_context* context, int, sqlite3_value**) {
+        const qint64 from = cpu_us();
+        while (cpu_us() - from < 200) {
+        }
+        if (waiting)
+            QThread::usleep(1000);
+        sqlite3_result_int(context, 1);
+    };
+    ASSERT_EQ(sqlite3_create_function(db, "row", 1, SQLITE_UTF8, nullptr, row, nullptr, nullptr), SQLITE_OK);
+    const auto run = [&](int rows) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql = "with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+                               + QByteArray::number(rows) + ") select count(*) from n where row(i) > 0";
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        SliceDeadline deadline(db, 60000);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(stmt);
+    };
+    forget_turn_pace();
+    EXPECT_EQ(turn_pace(), 1.0);
+    EXPECT_EQ(paced_ms(32), 32);
+
+    waiting = true;
+    run(20);
+    EXPECT_EQ(turn_pace(), 2.0);
+    EXPECT_EQ(paced_ms(32), 16);
+    EXPECT_EQ(SlicedCount::page_read_ms(0), 5);
+    EXPECT_EQ(SlicedCount::page_read_ms(6), 0);
+    EXPECT_EQ(paced_ms(1), 1);
+    // One row: too short to tell.
+    waiting = false;
+    run(1);
+    EXPECT_EQ(turn_pace(), 2.0);
+
+    // Twenty runs of work with a core to spare: the waiting statement
+    // weighs next to nothing then; a run of under 2 ms tells nothing.
+    for (int i = 0; i < 20; ++i)
+        note_turn_pace(10000, 10000);
+    EXPECT_NEAR(turn_pace(), 1.0, 0.01);
+    note_turn_pace(1500, 100);
+    EXPECT_NEAR(turn_pace(), 1.0, 0.01);
+    note_turn_pace(30000, 10000);
+    EXPECT_NEAR(turn_pace(), 1.5, 0.02);
+
+    forget_turn_pace();
+    EXPECT_EQ(turn_pace(), 1.0);
+    sqlite3_close(db);
 }
 
 // A statement whose every row waits (as a page read from a busy disk does)
