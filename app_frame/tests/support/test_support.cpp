@@ -138,7 +138,8 @@ bool print_preview_after(const std::function<void()>& show, const std::function<
     poll.start();
     show();
     // A document's preview is not modal: it is up once show returned.
-    QTest::qWaitFor([&] { return printed || !poll.isActive(); }, 20000);
+    // What the wait came to is `printed` itself.
+    (void)QTest::qWaitFor([&] { return printed || !poll.isActive(); }, 20000);
     return printed;
 }
 
