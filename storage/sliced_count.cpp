@@ -157,8 +157,10 @@ qint64 paced_ms(qint64 ms)
 
 void note_turn_pace(qint64 wall_us, qint64 cpu_us)
 {
-    if (wall_us < kLeastPacedUs || cpu_us <= 0)
+    if (wall_us < kLeastPacedUs)
         return;
+    // A run spent waiting whole (its CPU time under the clock's grain).
+    cpu_us = std::max<qint64>(cpu_us, 1);
     t_pace.wall_us = t_pace.wall_us * kPaceFading + static_cast<double>(wall_us);
     t_pace.cpu_us = t_pace.cpu_us * kPaceFading + static_cast<double>(cpu_us);
 }

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -464,9 +465,10 @@ TEST(SliceDeadlineTest, statements_that_wait_share_a_turns_time_out_at_the_threa
     run(1);
     EXPECT_EQ(turn_pace(), 2.0);
 
-    // Twenty runs of work with a core to spare: the waiting statement
-    // weighs next to nothing then; a run of under 2 ms tells nothing.
-    for (int i = 0; i < 20; ++i)
+    // Forty runs of work with a core to spare: the waiting statement weighs
+    // next to nothing then (0.75^40 of itself, however long its waits took on
+    // a loaded machine); a run of under 2 ms tells nothing.
+    for (int i = 0; i < 40; ++i)
         note_turn_pace(10000, 10000);
     EXPECT_NEAR(turn_pace(), 1.0, 0.01);
     note_turn_pace(1500, 100);
@@ -477,6 +479,26 @@ TEST(SliceDeadlineTest, statements_that_wait_share_a_turns_time_out_at_the_threa
     forget_turn_pace();
     EXPECT_EQ(turn_pace(), 1.0);
     sqlite3_close(db);
+}
+
+// A search's own turn that spent its time waiting tells the pace before any
+// slice does: the page read after it is given half its time; a turn of no
+// length tells nothing, and the pace is the thread's own.
+TEST_F(SlicedCountTest, a_search_turn_that_waited_tells_the_pace)
+{
+    forget_turn_pace();
+    SlicedCount count(db);
+    count.note_page_turn_pace();
+    EXPECT_EQ(turn_pace(), 1.0);
+    count.begin_page_turn();
+    QThread::msleep(10);
+    count.note_page_turn_pace();
+    EXPECT_EQ(turn_pace(), 2.0);
+    EXPECT_EQ(SlicedCount::page_read_ms(0), 5);
+    double pace_elsewhere = 0;
+    std::thread([&] { pace_elsewhere = turn_pace(); }).join();
+    EXPECT_EQ(pace_elsewhere, 1.0);
+    forget_turn_pace();
 }
 
 // A statement whose every row waits (as a page read from a busy disk does)
