@@ -91,16 +91,6 @@ qint64 aimed_width(qint64 width, qint64 slice_ms, qint64 ms, qint64 least)
     return std::max(static_cast<qint64>(std::clamp<__int128>(aimed, width / 4, most)), least);
 }
 
-// The CPU time of the calling thread, in microseconds (0 where unknown).
-qint64 thread_cpu_us()
-{
-#ifdef CLOCK_THREAD_CPUTIME_ID
-    timespec t{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
-        return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-#endif
-    return 0;
-}
 
 // The monotonic clock at its coarse resolution (a few ms), in ns: read
 // without leaving the process, so it can be looked at every few steps of a
@@ -142,6 +132,16 @@ constexpr double kMostPace = 2.0;
 constexpr qint64 kLeastPacedUs = 2000;
 
 } // namespace
+
+qint64 thread_cpu_us()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+#endif
+    return 0;
+}
 
 double turn_pace()
 {

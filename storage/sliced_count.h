@@ -28,6 +28,9 @@
 
 struct sqlite3;
 
+// The CPU time of the calling thread, in microseconds (0 where unknown).
+qint64 thread_cpu_us();
+
 // How many ms of the clock a ms of the thread's own work has taken lately,
 // over the statements it gave a time (SliceDeadline): 1 where it has a core
 // to itself, up to 2 where it waits for one (a machine busy elsewhere) or for

@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -425,14 +424,9 @@ TEST(SliceDeadlineTest, statements_that_wait_share_a_turns_time_out_at_the_threa
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
     // Each row works about 0.2 ms, then waits 1 ms (or not).
     static bool waiting = false;
-    static const auto cpu_us = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-    };
     auto row = [](sqlite3_context* context, int, sqlite3_value**) {
-        const qint64 from = cpu_us();
-        while (cpu_us() - from < 200) {
+        const qint64 from = thread_cpu_us();
+        while (thread_cpu_us() - from < 200) {
         }
         if (waiting)
             QThread::usleep(1000);
