@@ -54,6 +54,22 @@ private:
     DataGrid* grid_;
 };
 
+// The grid's header row, of the height the grid sets: the view asks its size
+// whenever it lays the grid out (every page, whose captions are set anew),
+// and the header would otherwise measure every column's caption for a height
+// it does not take.
+class FixedHeightHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+    QSize sizeHint() const override
+    {
+        if (minimumHeight() != maximumHeight())
+            return QHeaderView::sizeHint();
+        return {defaultSectionSize(), minimumHeight()};
+    }
+};
+
 constexpr Qt::ItemFlags kReadOnlyFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
 // The time a step of the rows written between events may take (a test's
@@ -83,6 +99,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(22);
+    setHorizontalHeader(new FixedHeightHeader(Qt::Horizontal, this));
     QHeaderView* header = horizontalHeader();
     header->setSectionsClickable(true);
     header->setHighlightSections(false);

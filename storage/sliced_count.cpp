@@ -310,9 +310,10 @@ SlicedCount::~SlicedCount()
     db_.remove_state_listener(listener_);
 }
 
-void SlicedCount::begin_page_turn()
+void SlicedCount::begin_page_turn(qint64 spent_ms)
 {
     page_turn_.start();
+    page_turn_spent_ms_ = std::max<qint64>(spent_ms, 0);
     page_turn_cpu_us_ = thread_cpu_us();
 }
 
@@ -1124,7 +1125,7 @@ qint64 SlicedCount::cut_ms() const
 {
     // In a search's own turn, the time its candidates took counts.
     return g_slice_cut_ms >= 0 ? g_slice_cut_ms
-           : page_turn_.isValid() ? std::max<qint64>(paced_ms(kSliceCutMs) - page_turn_.elapsed(), kLeastCutMs)
+           : page_turn_.isValid() ? std::max<qint64>(paced_ms(kSliceCutMs) - page_turn_ms(), kLeastCutMs)
                                   : paced_ms(kSliceCutMs);
 }
 

@@ -111,10 +111,11 @@ public:
     explicit SlicedCount(Connection& db, QObject* parent = nullptr);
     ~SlicedCount() override;
 
-    // The turn that shows a page begins now (a search that works out its
-    // condition first): the page's reading of slices counts from here, so
-    // that the turn stays short however long the condition took.
-    void begin_page_turn();
+    // The turn that shows a page begins now, or began `spent_ms` ago (a
+    // search that works out its condition first): the page's reading of
+    // slices counts from there, so that the turn stays short however long
+    // the condition or the page's own reading took.
+    void begin_page_turn(qint64 spent_ms = 0);
     // The turn since begin_page_turn, as the thread's pace goes
     // (turn_pace): a search that worked its condition out long enough tells
     // it before the first slice does.
@@ -122,7 +123,7 @@ public:
     // The ms since begin_page_turn (0 without), which it then forgets.
     qint64 take_page_turn_ms();
     // The ms since begin_page_turn (0 without), kept.
-    qint64 page_turn_ms() const { return page_turn_.isValid() ? page_turn_.elapsed() : 0; }
+    qint64 page_turn_ms() const { return page_turn_.isValid() ? page_turn_spent_ms_ + page_turn_.elapsed() : 0; }
 
     // The columns whose totals come with the count, from the next start on.
     void set_sum_columns(const QStringList& columns);
@@ -523,6 +524,7 @@ private:
     QElapsedTimer shown_;  // since the progress was last shown
     QElapsedTimer page_turn_;
     qint64 page_turn_cpu_us_ = 0;
+    qint64 page_turn_spent_ms_ = 0;
     // A slice between events takes a turn of its own.
     TurnTaker turn_taker_;
     qint64 count_ = 0;

@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -711,6 +713,27 @@ TEST(DataGridWidget, captions_survive_a_grid_without_rows)
     EXPECT_TRUE(grid.isRowHidden(0));
     grid.set_cell_text(0, 0, QStringLiteral("新名称"));
     EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), QStringLiteral("新名称"));
+}
+
+// The header row stands at the height the grid gives it, whatever its
+// captions, and a click on a caption still tells the grid its column.
+TEST(DataGridWidget, the_header_keeps_the_grids_height_and_tells_its_clicks)
+{
+    DataGrid grid;
+    grid.resize(400, 200);
+    set_up_grid(&grid, 22, 5, {80, 120}, {"名称", "很长很长的备注说明"});
+    QHeaderView* header = grid.horizontalHeader();
+    EXPECT_EQ(header->sizeHint().height(), 22);
+    grid.set_header_height(30);
+    EXPECT_EQ(header->sizeHint().height(), 30);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(header->height(), 30);
+    QSignalSpy clicked(&grid, &DataGrid::header_clicked);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.first().first().toInt(), 1);
 }
 
 // A double-click reaches the window before an editable cell starts its editor;

@@ -918,6 +918,11 @@ TEST_F(CountingListTest, a_slow_condition_leaves_the_page_to_a_turn_of_its_own)
     list->next_page();
     EXPECT_FALSE(list->page_to_come());
     EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));
+    // The page's turn, which its count's slices read in took their time
+    // from, ended with it: the slices after it take their own.
+    auto* counter = list->findChild<SlicedCount*>();
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->page_turn_ms(), 0);
     // The count's turns run the search's own posted turn too.
     ASSERT_TRUE(count_to_the_end(list.get()));
     EXPECT_EQ(shown_ids(list.get()), third.mid(40, 40));

@@ -475,6 +475,41 @@ TEST(SliceDeadlineTest, statements_that_wait_share_a_turns_time_out_at_the_threa
     sqlite3_close(db);
 }
 
+// A page's turn that had taken most of its time before the count began (a
+// search's condition, the page tried in one statement first) leaves the
+// count's first slice what is left of it, not a slice's whole time: the
+// slice, whose every row waits 2 ms, is given up within a few rows. The
+// count then goes on between events, its own time each, to the plain count.
+TEST_F(SlicedCountTest, a_count_begun_late_in_a_page_turn_reads_its_first_slice_in_what_is_left)
+{
+    forget_turn_pace();
+    static int visited = 0;
+    auto waits = [](sqlite3_context* context, int argc, sqlite3_value** argv) {
+        ++visited;
+        QThread::usleep(2000);
+        sqlite3_result_int(context, argc > 0 ? sqlite3_value_int(argv[0]) : 0);
+    };
+    ASSERT_EQ(sqlite3_create_function(db.handle(), "waits", 1, SQLITE_UTF8, nullptr, waits, nullptr, nullptr),
+              SQLITE_OK);
+    const QString condition = QStringLiteral("where ID <= 200 and waits(KID = '1') ORDER BY ID");
+    const qint64 rows = plain(QStringLiteral("where ID <= 200 and KID = '1'")).first;
+    // Slices sized by their time (a set width reads them whole).
+    SlicedCount::set_slice_width(0);
+    SlicedCount count(db);
+    // The turn began 40 ms ago: the least a slice is given (5 ms) is left.
+    count.begin_page_turn(40);
+    EXPECT_GE(count.page_turn_ms(), 40);
+    visited = 0;
+    ASSERT_TRUE(count.start(QStringLiteral("t"), condition));
+    EXPECT_GT(visited, 0);
+    EXPECT_LE(visited, 12);
+    EXPECT_FALSE(count.is_final());
+    count.take_page_turn_ms();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.is_final(); }, kWait));
+    EXPECT_EQ(count.count(), rows);
+    forget_turn_pace();
+}
+
 // A search's own turn that spent its time waiting tells the pace before any
 // slice does: the page read after it is given half its time; a turn of no
 // length tells nothing, and the pace is the thread's own.
