@@ -1123,7 +1123,8 @@ void SlicedCount::add_slice(const RecordSet& rs)
 
 qint64 SlicedCount::cut_ms() const
 {
-    // In a search's own turn, the time its candidates took counts.
+    // In a page's turn, what the turn took before counts (a search's
+    // candidates, the page tried in one statement).
     return g_slice_cut_ms >= 0 ? g_slice_cut_ms
            : page_turn_.isValid() ? std::max<qint64>(paced_ms(kSliceCutMs) - page_turn_ms(), kLeastCutMs)
                                   : paced_ms(kSliceCutMs);
