@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -330,11 +329,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     QString page_order;
     // The ms the turn had taken before this loading began.
     qint64 turn_before = 0;
-    bool turn_kept = false;
-    const auto forget_turn = qScopeGuard([&] {
-        if (turn_kept)
-            counter->take_page_turn_ms();
-    });
+    // The turn as the count's slices read in it take it (SlicedCount::PageTurn).
+    std::optional<SlicedCount::PageTurn> page_turn;
     // Whether the page waits for its count to read its rows between events.
     bool waiting = false;
     bool from_end = false;
@@ -401,11 +397,9 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         // The ms the turn had taken before this loading began (a search that
         // works its condition out first).
         turn_before = std::max<qint64>(counter->take_page_turn_ms() - loading.elapsed(), 0);
-        // The count's slices read in this turn (its first, those the page
-        // may read) count the turn so far, the page's try in one statement
-        // included; the loading done, a later slice's turn is its own.
-        counter->begin_page_turn(turn_before + loading.elapsed());
-        turn_kept = true;
+        // The count's slices read in this turn count the turn so far, the
+        // page's try in one statement included.
+        page_turn.emplace(*counter, turn_before + loading.elapsed());
         // A first page whose count is not known is tried in one statement
         // for a few ms first: a search of few matches is then read once, its
         // page short and its total with it, rather than counted and read

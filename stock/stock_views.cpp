@@ -358,13 +358,19 @@ QString stock_amount(const QString& price_setting)
                                           : QStringLiteral("sum(pjkc.Qty) * ") + price_expression(price_setting);
 }
 
+// The stock list's count groups the stock rows by part, with their quantity and amount.
+void group_stock_list_count(SlicedCount& count, const QString& having, const QString& price_setting)
+{
+    count.set_grouping({kStockListJoin, QStringLiteral("PJID"), having,
+                        {QStringLiteral("sum(pjkc.Qty)"), stock_amount(price_setting)}});
+}
+
 } // namespace
 
 bool start_stock_list_count(SlicedCount& count, const QString& condition, const QString& having,
                             const QString& price_setting)
 {
-    count.set_grouping({kStockListJoin, QStringLiteral("PJID"), having,
-                        {QStringLiteral("sum(pjkc.Qty)"), stock_amount(price_setting)}});
+    group_stock_list_count(count, having, price_setting);
     return count.start(QStringLiteral("pjkc"), QStringLiteral("where ") + condition);
 }
 
@@ -385,8 +391,8 @@ SlicedPage read_stock_list_page(SlicedCount& count, const QString& condition, co
                                           "pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, pjsj.GG, pjsj.JLDW, ")
                          + staff + QStringLiteral(" from ") + kStockListJoin + QStringLiteral(" where (") + condition
                          + QLatin1Char(')');
-    if (!start_stock_list_count(count, condition, having, price_setting))
-        return {};
+    // Started by the page's reading, so that its first slice counts the turn so far.
+    group_stock_list_count(count, having, price_setting);
     SlicedPage page = read_grouped_page(g_database, count, QStringLiteral("pjkc"), QStringLiteral("where ") + condition,
                                         head, QStringLiteral(" group by pjkc.pjid") + having + QStringLiteral(" limit ?,?"),
                                         params, std::max(offset, 0), std::max(page_size, 1), spent);

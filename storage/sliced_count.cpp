@@ -91,7 +91,6 @@ qint64 aimed_width(qint64 width, qint64 slice_ms, qint64 ms, qint64 least)
     return std::max(static_cast<qint64>(std::clamp<__int128>(aimed, width / 4, most)), least);
 }
 
-
 // The monotonic clock at its coarse resolution (a few ms), in ns: read
 // without leaving the process, so it can be looked at every few steps of a
 // statement.

@@ -124,6 +124,19 @@ public:
     qint64 take_page_turn_ms();
     // The ms since begin_page_turn (0 without), kept.
     qint64 page_turn_ms() const { return page_turn_.isValid() ? page_turn_spent_ms_ + page_turn_.elapsed() : 0; }
+    // A page read within the turn that shows it: the slices the count reads
+    // meanwhile (its first, those the page may read) count the turn from
+    // `spent` ms before now; the page read, a later slice's turn is its own.
+    class PageTurn {
+    public:
+        PageTurn(SlicedCount& count, qint64 spent) : count_(count) { count_.begin_page_turn(spent); }
+        ~PageTurn() { count_.take_page_turn_ms(); }
+        PageTurn(const PageTurn&) = delete;
+        PageTurn& operator=(const PageTurn&) = delete;
+
+    private:
+        SlicedCount& count_;
+    };
 
     // The columns whose totals come with the count, from the next start on.
     void set_sum_columns(const QStringList& columns);

@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -38,15 +37,6 @@ SlicedPage counted_page(SlicedPage page, const SlicedCount& counter)
     return page;
 }
 
-// The slices the count reads while the page is read (its first, those the
-// page may read) count the turn from `spent` ms before now; the page read,
-// a later slice's turn is its own.
-auto keep_page_turn(SlicedCount& counter, qint64 spent)
-{
-    counter.begin_page_turn(spent);
-    return qScopeGuard([&counter] { counter.take_page_turn_ms(); });
-}
-
 }  // namespace
 
 SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString& table, const QString& listed,
@@ -62,7 +52,7 @@ SlicedPage read_sliced_page(Connection& db, SlicedCount& counter, const QString&
     // The count's slices run in the list's order (newest first: from the
     // largest ID down), and the page's rows are found through them either way.
     const QString order = listed.mid(unordered.size());
-    const auto turn = keep_page_turn(counter, spent);
+    const SlicedCount::PageTurn turn(counter, spent);
     if (!counter.start(table, listed))
         return page;
 
@@ -117,7 +107,7 @@ SlicedPage read_grouped_page(Connection& db, SlicedCount& counter, const QString
     clock.start();
     SlicedPage page;
     page.offset = static_cast<int>(offset);
-    const auto turn = keep_page_turn(counter, spent);
+    const SlicedCount::PageTurn turn(counter, spent);
     if (!counter.start(table, condition))
         return page;
     // Inside a transaction the page's slices are read whole at once.
